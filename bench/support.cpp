@@ -164,6 +164,7 @@ QString Server::createDatabase(Connection& connection, const QString& name) cons
     connection.SetUser(user);
     connection.SetPassword(password);
     connection.CreateDatabase();
+    connection.executeScript(readTextFile(sourcePath(QStringLiteral("data/company-tables.sql"))));
     connection.executeScript(readTextFile(sourcePath(QStringLiteral("data/schema.sql"))));
     return path;
 }

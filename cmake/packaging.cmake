@@ -11,7 +11,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(TREVALO_APPDIR ${CMAKE_INSTALL_LIBDIR}/trevalo)
 
 install(TARGETS trevalo RUNTIME DESTINATION ${TREVALO_APPDIR})
-install(FILES data/schema.sql data/demo.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/trevalo)
+install(FILES data/company-tables.sql data/schema.sql data/demo.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/trevalo)
 install(PROGRAMS scripts/create-database DESTINATION ${CMAKE_INSTALL_DATADIR}/trevalo)
 install(FILES packaging/Connect.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/trevalo
         RENAME Connect.ini.example)

@@ -1,30 +1,9 @@
--- Trevalo: the five tables the program reads and writes.
--- Run against an empty database created with DEFAULT CHARACTER SET UTF8.
-
-CREATE TABLE usuarios (
-  CODIGO VARCHAR(5),
-  NOME VARCHAR(30),
-  SENHA VARCHAR(6),
-  LIBERA VARCHAR(202),
-  MASTER VARCHAR(1)
-);
-
-CREATE TABLE Empresa (
-  CODIGO INTEGER,
-  NOME VARCHAR(40),
-  CNPJ VARCHAR(18),
-  NOME1 VARCHAR(40),
-  ENDERECO VARCHAR(40),
-  COMPL VARCHAR(40),
-  BAIRRO VARCHAR(30),
-  CIDADE VARCHAR(30),
-  ESTADO VARCHAR(2),
-  CEP VARCHAR(10),
-  NLOCAL VARCHAR(10),
-  TELEFONE VARCHAR(30),
-  EMAIL VARCHAR(40),
-  COD_MUN VARCHAR(9)
-);
+-- Trevalo: the program's own three tables, with their keys and indexes.
+-- Their text columns declare no character set, so they take the database's
+-- default one, like the tables of the company's other software: the older
+-- programs then read what Trevalo writes. scripts/create-database adds them
+-- to the company's database; a new, empty database also needs
+-- company-tables.sql first.
 
 CREATE TABLE BoletoCedente (
   BCECODIGO INTEGER NOT NULL,

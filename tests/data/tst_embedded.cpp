@@ -25,7 +25,7 @@ void TestEmbedded::opensPostsAndReadsBack()
         QCOMPARE(creator.HostName(), QString());
         creator.SetUser(u"SYSDBA"_s);
         creator.CreateDatabase();
-        creator.executeScript(readTextFile(sourcePath(u"data/schema.sql"_s)));
+        createTables(creator);
         creator.executeScript(readTextFile(sourcePath(u"data/demo.sql"_s)));
     }
 

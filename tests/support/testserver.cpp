@@ -39,8 +39,14 @@ QString TestServer::createDatabase(Connection& connection, const QString& name,
     connection.SetPassword(password);
     connection.CreateDatabase();
     if (withSchema)
-        connection.executeScript(readTextFile(sourcePath(QStringLiteral("data/schema.sql"))));
+        createTables(connection);
     return path;
+}
+
+void createTables(Connection& connection)
+{
+    connection.executeScript(readTextFile(sourcePath(QStringLiteral("data/company-tables.sql"))));
+    connection.executeScript(readTextFile(sourcePath(QStringLiteral("data/schema.sql"))));
 }
 
 QString sourcePath(const QString& relative)

@@ -42,6 +42,10 @@ QString queryText(Connection& connection, const QString& select,
 int queryNumber(Connection& connection, const QString& select,
                 const std::vector<SqlValue>& params = {});
 
+// The two tables of the company's software and the program's three, as a
+// new database gets them.
+void createTables(Connection& connection);
+
 QString sourcePath(const QString& relative);
 QString readTextFile(const QString& path);
 
