@@ -136,9 +136,11 @@ void TfrmLogin::btnEntrarClick()
         usuario->Open();
         rows = usuario->RecordCount();
     } catch (const DatabaseError& e) {
-        // A password longer than any stored one matches no user; the
-        // server refuses the comparison instead of answering "no row".
-        if (!e.hasCode(DatabaseError::StringTruncation))
+        // A password longer than any stored one, or with a character no
+        // stored one can hold, matches no user; the server refuses the
+        // comparison instead of answering "no row".
+        if (!e.hasCode(DatabaseError::StringTruncation) &&
+            !e.hasCode(DatabaseError::Transliteration))
             throw;
     }
     if (rows == 1) {

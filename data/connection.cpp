@@ -86,6 +86,7 @@ int bytesPerCharacter(unsigned charSet)
     }
 }
 
+constexpr unsigned CharSetNone = 0;
 constexpr unsigned CharSetUtf8 = 4;
 constexpr unsigned MaxVarcharBytes = 32765;
 constexpr unsigned ConvertedTextBytes = 64 * 4;
@@ -99,6 +100,8 @@ struct Message
     std::vector<unsigned> nullOffsets;
     std::vector<unsigned> types;
     std::vector<unsigned> lengths;
+    // Text columns without a character set: their bytes are in the code page.
+    std::vector<char> legacy;
 
     Message() = default;
     Message(const Message&) = delete;
@@ -117,6 +120,7 @@ struct Message
         nullOffsets.resize(count);
         types.resize(count);
         lengths.resize(count);
+        legacy.assign(count, 0);
         for (unsigned i = 0; i < count; ++i) {
             lengths[i] = meta->getLength(st, i);
             offsets[i] = meta->getOffset(st, i);
@@ -127,8 +131,26 @@ struct Message
     unsigned char* data() { return buffer.empty() ? nullptr : buffer.data(); }
 };
 
+bool isText(unsigned type)
+{
+    return type == SQL_TEXT || type == SQL_VARYING;
+}
+
+// A character that the code page of NONE columns cannot hold is refused
+// like the server refuses one that a declared character set cannot hold.
+[[noreturn]] void unencodable(const QString& character, const CodePage& codePage)
+{
+    throw DatabaseError(QStringLiteral("O caractere \"%1\" não pode ser gravado: o banco de dados "
+                                       "guarda este texto na página de código %2.")
+                            .arg(character, codePage.name()),
+                        {isc_transliteration_failed}, false);
+}
+
+// Text parameters go as UTF-8, which the server converts to the column's
+// character set, except where the server expects bytes without a
+// character set (a NONE column): those go in the code page.
 void buildInput(ThrowStatusWrapper* st, IStatement* statement, const std::vector<SqlValue>& params,
-                Message& message)
+                const CodePage& codePage, Message& message)
 {
     IMessageMetadata* declared = statement->getInputMetadata(st);
     const unsigned count = declared->getCount(st);
@@ -144,6 +166,10 @@ void buildInput(ThrowStatusWrapper* st, IStatement* statement, const std::vector
     }
 
     std::vector<QByteArray> texts(count);
+    std::vector<char> legacy(count);
+    for (unsigned i = 0; i < count; ++i)
+        legacy[i] =
+            isText(declared->getType(st, i) & ~1u) && declared->getCharSet(st, i) == CharSetNone;
     IMetadataBuilder* builder = declared->getBuilder(st);
     declared->release();
     for (unsigned i = 0; i < count; ++i) {
@@ -153,13 +179,19 @@ void buildInput(ThrowStatusWrapper* st, IStatement* statement, const std::vector
             builder->setLength(st, i, sizeof(ISC_INT64));
             builder->setScale(st, i, 0);
         } else {
-            texts[i] = p.text.toUtf8();
+            QString character;
+            if (!legacy[i])
+                texts[i] = p.text.toUtf8();
+            else if (!codePage.fromUnicode(p.text, texts[i], &character)) {
+                builder->release();
+                unencodable(character, codePage);
+            }
             if (unsigned(texts[i].size()) > MaxVarcharBytes) {
                 builder->release();
                 throw Failure(QStringLiteral("Texto longo demais para um parâmetro."));
             }
             builder->setType(st, i, SQL_VARYING);
-            builder->setCharSet(st, i, CharSetUtf8);
+            builder->setCharSet(st, i, legacy[i] ? CharSetNone : CharSetUtf8);
             builder->setLength(st, i, std::max<unsigned>(1, unsigned(texts[i].size())));
         }
     }
@@ -182,8 +214,9 @@ void buildInput(ThrowStatusWrapper* st, IStatement* statement, const std::vector
     }
 }
 
-// Output columns come as 64-bit integers (whole numbers) or UTF-8 texts
-// (everything else, converted by the server).
+// Output columns come as 64-bit integers (whole numbers) or texts: UTF-8
+// converted by the server, or, for text columns without a character set,
+// the stored bytes, which the row reads in the code page.
 void buildOutput(ThrowStatusWrapper* st, IStatement* statement, Message& message,
                  std::vector<ColumnInfo>& columns)
 {
@@ -202,7 +235,7 @@ void buildOutput(ThrowStatusWrapper* st, IStatement* statement, Message& message
             builder->setType(st, i, SQL_INT64);
             builder->setLength(st, i, sizeof(ISC_INT64));
             builder->setScale(st, i, 0);
-        } else if (type == SQL_TEXT || type == SQL_VARYING) {
+        } else if (isText(type)) {
             column.kind = ColumnKind::Text;
             column.size =
                 int(declared->getLength(st, i) / bytesPerCharacter(declared->getCharSet(st, i)));
@@ -219,16 +252,45 @@ void buildOutput(ThrowStatusWrapper* st, IStatement* statement, Message& message
             builder->setLength(st, i, ConvertedTextBytes);
         }
     }
+    std::vector<char> legacy(count);
+    for (unsigned i = 0; i < count; ++i)
+        legacy[i] =
+            isText(declared->getType(st, i) & ~1u) && declared->getCharSet(st, i) == CharSetNone;
     IMessageMetadata* meta = builder->getMetadata(st);
     builder->release();
     declared->release();
     message.layOut(st, meta);
+    message.legacy = std::move(legacy);
 }
 
 class MessageRow final : public RowView
 {
 public:
-    explicit MessageRow(const Message& m) : m_message(m) {}
+    MessageRow(const Message& m, const CodePage& codePage)
+        : m_message(m), m_codePage(codePage), m_converted(m.legacy.size()),
+          m_useConverted(m.legacy.size())
+    {
+    }
+
+    // After each fetch: the cells of NONE columns that hold more than
+    // ASCII are read in the code page.
+    void fetched()
+    {
+        for (size_t i = 0; i < m_message.legacy.size(); ++i) {
+            m_useConverted[i] = false;
+            if (!m_message.legacy[i] || isNull(int(i)))
+                continue;
+            const std::string_view bytes = raw(int(i));
+            bool ascii = true;
+            for (char c : bytes)
+                ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            if (ascii)
+                continue;
+            m_converted[i].clear();
+            m_codePage.appendUtf8(bytes, m_converted[i]);
+            m_useConverted[i] = true;
+        }
+    }
 
     bool isNull(int column) const override
     {
@@ -244,6 +306,14 @@ public:
     }
     std::string_view utf8(int column) const override
     {
+        if (m_useConverted[size_t(column)])
+            return m_converted[size_t(column)];
+        return raw(column);
+    }
+
+private:
+    std::string_view raw(int column) const
+    {
         const char* field =
             reinterpret_cast<const char*>(m_message.buffer.data() + m_message.offsets[column]);
         if (m_message.types[column] == SQL_VARYING) {
@@ -258,8 +328,10 @@ public:
         return text;
     }
 
-private:
     const Message& m_message;
+    const CodePage& m_codePage;
+    std::vector<std::string> m_converted;
+    std::vector<char> m_useConverted;
 };
 
 } // namespace
@@ -349,10 +421,55 @@ IXpbBuilder* connectionParameters(ThrowStatusWrapper* st, const QString& user,
 }
 } // namespace
 
+namespace {
+
+// What an attachment's refusal means for the user, in front of the server's
+// own words: the usual causes on a company's server named in Portuguese.
+DatabaseError explainAttachError(const DatabaseError& error, const QString& host, int port,
+                                 const QString& database)
+{
+    const QString where = host.isEmpty() ? QStringLiteral("neste computador")
+                                         : QStringLiteral("%1, porta %2").arg(host).arg(port);
+    QString cause;
+    if (error.hasCode(isc_login))
+        cause = QStringLiteral("O servidor recusou o usuário e a senha do banco de dados "
+                               "(\"User_Name\" e \"Password\" do Connect.ini). Num servidor que "
+                               "só aceita a autenticação antiga (Legacy_Auth), o usuário precisa "
+                               "ter sido criado por ela.");
+    else if (error.hasCode(isc_login_error))
+        cause = QStringLiteral("O servidor e este computador não têm um modo de autenticação em "
+                               "comum (AuthServer no firebird.conf do servidor).");
+    else if (error.hasCode(isc_miss_wirecrypt) || error.hasCode(isc_wirecrypt_incompatible) ||
+             error.hasCode(isc_wirecrypt_key) || error.hasCode(isc_wirecrypt_plugin))
+        cause = QStringLiteral("O servidor exige uma conexão criptografada (WireCrypt = Required) "
+                               "que não pode ser feita com este usuário: com a autenticação "
+                               "antiga (Legacy_Auth) não há criptografia. No firebird.conf do "
+                               "servidor, use WireCrypt = Enabled ou um usuário criado por Srp.");
+    else if (error.hasCode(isc_network_error) || error.hasCode(isc_net_connect_err))
+        cause = QStringLiteral("Não foi possível falar com o servidor de banco de dados em %1. "
+                               "Confira o valor \"database\" do Connect.ini e se o servidor "
+                               "está ligado.")
+                    .arg(where);
+    else if (error.hasCode(isc_io_error) || error.hasCode(isc_bad_db_format))
+        cause = QStringLiteral("O banco de dados \"%1\" não foi encontrado ou não pôde ser aberto "
+                               "em %2. Confira o caminho ou o apelido (databases.conf) no valor "
+                               "\"database\" do Connect.ini.")
+                    .arg(database, where);
+    if (cause.isEmpty())
+        return error;
+    return DatabaseError(cause + QLatin1Char('\r') + error.message(), error.codes(),
+                         error.connectionLost());
+}
+
+} // namespace
+
 void Connection::Connect()
 {
     if (d->attachment)
         return;
+    if (m_location.database.isEmpty())
+        throw Failure(QStringLiteral("Nenhum banco de dados foi configurado (valor \"database\" do "
+                                     "Connect.ini)."));
     BusyScope busy;
     Status status;
     IXpbBuilder* dpb = nullptr;
@@ -367,7 +484,8 @@ void Connection::Connect()
     } catch (const FbException& e) {
         if (dpb)
             dpb->dispose();
-        throw toDatabaseError(e.getStatus());
+        throw explainAttachError(toDatabaseError(e.getStatus()), m_location.hostName,
+                                 m_location.port, m_location.database);
     }
 }
 
@@ -458,12 +576,16 @@ void Connection::Impl::run(const QString& sql, bool readOnly, int lockTimeout, B
         if (error.connectionLost()) {
             drop(false);
             throw DatabaseError(lostConnectionMessage(error.message()), error.codes(), true);
-        } else {
-            // A prepared statement keeps the table's rules as they were when
-            // it was prepared; after a failure it is prepared afresh, so a
-            // change made meanwhile by the administrator is seen.
-            forget(sql);
         }
+        // A prepared statement keeps the table's rules as they were when it
+        // was prepared; after a failure it is prepared afresh, so a change
+        // made meanwhile by the administrator is seen.
+        forget(sql);
+        if (error.hasCode(DatabaseError::Transliteration))
+            throw DatabaseError(QStringLiteral("Um dos textos tem um caractere que o conjunto de "
+                                               "caracteres do banco de dados não guarda.\r") +
+                                    error.message(),
+                                error.codes(), false);
         throw error;
     } catch (...) {
         rollbackQuietly(transaction);
@@ -480,7 +602,7 @@ void Connection::query(const QString& positionalSql, const std::vector<SqlValue>
     d->run(positionalSql, true, m_lockTimeout,
            [&](ThrowStatusWrapper* st, ITransaction* transaction, IStatement* statement) {
                Message input;
-               buildInput(st, statement, params, input);
+               buildInput(st, statement, params, *m_codePage, input);
                Message output;
                std::vector<ColumnInfo> columns;
                buildOutput(st, statement, output, columns);
@@ -489,9 +611,11 @@ void Connection::query(const QString& positionalSql, const std::vector<SqlValue>
                IResultSet* cursor = statement->openCursor(st, transaction, input.metadata,
                                                           input.data(), output.metadata, 0);
                try {
-                   MessageRow row(output);
-                   while (cursor->fetchNext(st, output.data()) == IStatus::RESULT_OK)
+                   MessageRow row(output, *m_codePage);
+                   while (cursor->fetchNext(st, output.data()) == IStatus::RESULT_OK) {
+                       row.fetched();
                        onRow(row);
+                   }
                    cursor->close(st);
                } catch (...) {
                    cursor->release();
@@ -508,7 +632,7 @@ int Connection::execute(const QString& positionalSql, const std::vector<SqlValue
     d->run(positionalSql, false, m_lockTimeout,
            [&](ThrowStatusWrapper* st, ITransaction* transaction, IStatement* statement) {
                Message input;
-               buildInput(st, statement, params, input);
+               buildInput(st, statement, params, *m_codePage, input);
                statement->execute(st, transaction, input.metadata, input.data(), nullptr, nullptr);
                affected = int(statement->getAffectedRecords(st));
            });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codepage.h"
 #include "databaselocation.h"
 
 #include <QString>
@@ -40,7 +41,8 @@ struct ColumnInfo
     int size = 0; // characters, for text columns
 };
 
-// One fetched row; valid only during the row callback. Texts are UTF-8.
+// One fetched row; valid only during the row callback. Texts are UTF-8,
+// whatever the column's character set.
 class RowView
 {
 public:
@@ -84,6 +86,11 @@ public:
     int lockTimeout() const { return m_lockTimeout; }
     void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
 
+    // The code page of the bytes of text columns that declare no character
+    // set (NONE). Columns that declare one are converted by the server.
+    const CodePage& codePage() const { return *m_codePage; }
+    void setCodePage(const CodePage& codePage) { m_codePage = &codePage; }
+
     void Connect();
     void Disconnect();
     bool Connected() const;
@@ -113,4 +120,5 @@ private:
     QString m_user;
     QString m_password;
     int m_lockTimeout = 5;
+    const CodePage* m_codePage = &CodePage::windows1252();
 };

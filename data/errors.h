@@ -39,6 +39,9 @@ public:
     // The server's code for a text longer than the column or parameter
     // it goes into.
     static constexpr long StringTruncation = 335544914;
+    // The code for a character that the column's character set (or, for a
+    // column without one, the code page) cannot hold.
+    static constexpr long Transliteration = 335544565;
 
     // The connection is gone (server stopped, network cut): the next
     // operation connects again.

@@ -372,9 +372,14 @@ void RecordSet::Open()
                     continue;
                 values[i].null = false;
                 if (converts[i] == Convert::TextToInteger) {
+                    // A code held as text, or as a number with decimals
+                    // (NUMERIC in an old dialect 1 database is a double).
                     const std::string_view t = view.utf8(int(i));
-                    values[i].integer =
-                        QByteArray(t.data(), qsizetype(t.size())).trimmed().toLongLong();
+                    const QByteArray text = QByteArray(t.data(), qsizetype(t.size())).trimmed();
+                    bool ok = false;
+                    values[i].integer = text.toLongLong(&ok);
+                    if (!ok)
+                        values[i].integer = qRound64(text.toDouble());
                 } else if (converts[i] == Convert::IntegerToText) {
                     values[i].text = QString::number(view.integer(int(i)));
                 } else if (m_fields[i]->DataType() == ColumnKind::Integer) {

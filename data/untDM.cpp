@@ -118,13 +118,14 @@ QString Tdm::configFilePath() const
 void Tdm::DataModuleCreate()
 {
     try {
-        QString database, user, password;
+        QString database, user, password, codePage;
         {
             const IniFile ini = IniFile::load(configFilePath());
             const QString section = QStringLiteral("TORVELA");
             database = ini.readString(section, QStringLiteral("database"), missingValue());
             user = ini.readString(section, QStringLiteral("User_Name"), missingValue());
             password = ini.readString(section, QStringLiteral("Password"), missingValue());
+            codePage = ini.readString(section, QStringLiteral("CodePage"), QString());
             const QString platform = QStringLiteral("PLATAFORMA");
             QString url = ini.readString(platform, QStringLiteral("url"), QString());
             while (url.endsWith(QLatin1Char('/')))
@@ -134,6 +135,16 @@ void Tdm::DataModuleCreate()
             // A relative file name is read beside Connect.ini, like the file itself.
             const QString ca = ini.readString(platform, QStringLiteral("ca"), QString());
             Plataforma.caFile = ca.isEmpty() ? ca : QDir(configDirectory()).absoluteFilePath(ca);
+        }
+        // First, so that no later attempt to connect reads or writes with
+        // a code page other than the one named.
+        if (!codePage.isEmpty()) {
+            const CodePage* page = CodePage::byName(codePage);
+            if (!page)
+                throw Failure(QStringLiteral("\"%1\" não é uma página de código conhecida (chave "
+                                             "\"CodePage\" do Connect.ini). Use uma destas: %2.")
+                                  .arg(codePage, CodePage::knownNames()));
+            BcoDados.setCodePage(*page);
         }
         BcoDados.location().parse(database);
         BcoDados.SetUser(user);

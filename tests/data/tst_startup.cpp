@@ -97,14 +97,25 @@ void TestStartup::failuresGiveOneNoticeAndStartUpGoesOn_data()
     QTest::newRow("wrong password") << QStringLiteral("database=%1\nUser_Name=%2\nPassword=wrong")
                                            .arg(s.databaseValue(m_database), s.user)
                                     << u"password"_s;
+    QTest::newRow("wrong password, in Portuguese")
+        << QStringLiteral("database=%1\nUser_Name=%2\nPassword=wrong")
+               .arg(s.databaseValue(m_database), s.user)
+        << u"recusou o usuário e a senha"_s;
     QTest::newRow("nobody listening on the port")
-        << QStringLiteral("database=127.0.0.1/1:%1\nUser_Name=a\nPassword=b").arg(db) << QString();
+        << QStringLiteral("database=127.0.0.1/1:%1\nUser_Name=a\nPassword=b").arg(db)
+        << u"servidor de banco de dados em 127.0.0.1, porta 1"_s;
     QTest::newRow("missing database file")
         << QStringLiteral("database=%1\nUser_Name=%2\nPassword=%3")
                .arg(s.databaseValue(db), s.user, s.password)
-        << QString();
+        << u"não foi encontrado"_s;
     QTest::newRow("port not a number")
         << u"database=servidor/porta:/x.fdb\nUser_Name=a\nPassword=b"_s << u"porta"_s;
+    QTest::newRow("empty database value")
+        << u"database=\nUser_Name=a\nPassword=b"_s << u"Nenhum banco de dados"_s;
+    QTest::newRow("unknown code page")
+        << QStringLiteral("database=%1\nUser_Name=%2\nPassword=%3\nCodePage=EBCDIC")
+               .arg(s.databaseValue(m_database), s.user, s.password)
+        << u"\"EBCDIC\" não é uma página de código conhecida"_s;
 }
 
 void TestStartup::failuresGiveOneNoticeAndStartUpGoesOn()
@@ -169,7 +180,7 @@ void TestStartup::aLaterStatementConnectsOnDemand()
         creator.SetUser(m_server.user);
         creator.SetPassword(m_server.password);
         creator.CreateDatabase();
-        creator.executeScript(readTextFile(sourcePath(u"data/schema.sql"_s)));
+        createTables(creator);
     }
     module.qrBoletoCedente->Open();
     QCOMPARE(module.qrBoletoCedente->RecordCount(), 0);
