@@ -15,20 +15,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-// One key event per character, as a keyboard delivers them (emoji too).
-void typeCharacters(QWidget* w, const QString& text)
-{
-    for (char32_t c : text.toUcs4()) {
-        const QString s = QString::fromUcs4(&c, 1);
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, s);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, s);
-        QApplication::sendEvent(w, &release);
-    }
-}
-} // namespace
-
 class TestDbControls : public QObject
 {
     Q_OBJECT

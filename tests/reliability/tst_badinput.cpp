@@ -25,20 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Types text the way a keyboard delivers it: one key event per character,
-// emoji included (QTest::keyClicks handles ASCII only).
-void type(QWidget* w, const QString& text)
-{
-    const auto points = text.toUcs4();
-    for (char32_t c : points) {
-        const QString s = QString::fromUcs4(&c, 1);
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, s);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, s);
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 using Typed = QList<std::pair<Field*, QString>>;
 
 // Types into every field of a data-entry window that takes typing: the
@@ -52,7 +38,7 @@ Typed typeEverywhere(QWidget* window, const QString& text)
             continue;
         list->setFocus();
         list->lineEdit()->selectAll(); // typed over what it holds
-        type(list->lineEdit(), text);
+        typeCharacters(list->lineEdit(), text);
         shown << std::make_pair(list->field(), list->lineEdit()->text());
     }
     for (DBEdit* e : window->findChildren<DBEdit*>()) {
@@ -60,7 +46,7 @@ Typed typeEverywhere(QWidget* window, const QString& text)
             continue;
         e->setFocus();
         e->selectAll();
-        type(e, text);
+        typeCharacters(e, text);
         shown << std::make_pair(e->field(), e->text());
     }
     return shown;

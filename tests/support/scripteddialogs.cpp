@@ -1,6 +1,7 @@
 #include "scripteddialogs.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -126,4 +127,15 @@ void onModal(std::function<void(QWidget*)> action)
         });
     };
     QTimer::singleShot(0, [poll] { (*poll)(200); });
+}
+
+void typeCharacters(QWidget* widget, const QString& text)
+{
+    for (char32_t c : text.toUcs4()) {
+        const QString s = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, s);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, s);
+        QApplication::sendEvent(widget, &release);
+    }
 }

@@ -70,3 +70,7 @@ private:
 // event loop for up to two seconds). A window the action leaves open is
 // closed, so a failing check cannot hang the test.
 void onModal(std::function<void(QWidget*)> action);
+
+// Types text the way a keyboard delivers it: one key event per character,
+// accents and emoji included (QTest::keyClicks handles ASCII only).
+void typeCharacters(QWidget* widget, const QString& text);
