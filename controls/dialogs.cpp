@@ -22,20 +22,31 @@ QString messageText(const QString& text)
     return out;
 }
 
+namespace {
+// Texts are shown as they are: a platform reply holding "<b>" shows "<b>".
+int showBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, messageText(text), buttons, parentWindow());
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+} // namespace
+
 void WidgetDialogs::notice(const QString& text)
 {
-    QMessageBox::warning(parentWindow(), QStringLiteral("Atenção"), messageText(text));
+    showBox(QMessageBox::Warning, QStringLiteral("Atenção"), text, QMessageBox::Ok);
 }
 
 bool WidgetDialogs::question(const QString& title, const QString& text)
 {
-    return QMessageBox::question(parentWindow(), title, messageText(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return showBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void WidgetDialogs::error(const QString& text)
 {
-    QMessageBox::critical(parentWindow(), QStringLiteral("Trevalo"), messageText(text));
+    showBox(QMessageBox::Critical, QStringLiteral("Trevalo"), text, QMessageBox::Ok);
 }
 
 Dialogs& dialogs()

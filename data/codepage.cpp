@@ -1,6 +1,5 @@
 #include "codepage.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
@@ -99,11 +98,38 @@ void appendUtf8Char(char16_t c, std::string& out)
     }
 }
 
-bool isValidUtf8(std::string_view bytes)
+// The length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
+size_t utf8SequenceAt(std::string_view bytes, size_t i)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    return !decoder.hasError();
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = at(i);
+    if (lead < 0x80)
+        return 1;
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // not overlong
+        if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F; // not beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size() || at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    return length;
 }
 
 } // namespace
@@ -150,11 +176,16 @@ QString CodePage::knownNames()
 void CodePage::appendUtf8(std::string_view bytes, std::string& out) const
 {
     if (!m_upper) {
-        if (isValidUtf8(bytes)) {
-            out.append(bytes);
-            return;
+        for (size_t i = 0; i < bytes.size();) {
+            const size_t length = utf8SequenceAt(bytes, i);
+            if (length) {
+                out.append(bytes.substr(i, length));
+                i += length;
+            } else {
+                windows1252().appendUtf8(bytes.substr(i, 1), out);
+                ++i;
+            }
         }
-        windows1252().appendUtf8(bytes, out);
         return;
     }
     out.reserve(out.size() + bytes.size() * 2);

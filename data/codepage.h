@@ -25,8 +25,9 @@ public:
     QString name() const { return QString::fromLatin1(m_name); }
 
     // Appends the UTF-8 form of `bytes` to `out`. It never fails: a byte
-    // the code page leaves undefined reads as U+FFFD, and in UTF8 a text
-    // that is not valid UTF-8 is read as Windows-1252.
+    // the code page leaves undefined reads as U+FFFD, and in UTF8 a byte
+    // that is no part of a valid UTF-8 sequence reads as its Windows-1252
+    // character.
     void appendUtf8(std::string_view bytes, std::string& out) const;
     QString toUnicode(std::string_view bytes) const;
 

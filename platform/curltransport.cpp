@@ -265,6 +265,8 @@ QByteArray CurlTransport::send(const HttpRequestData& request)
     c.easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
     c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    // HTTP/2 would send the header names in lower case.
+    c.easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     c.easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));

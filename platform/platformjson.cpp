@@ -1,5 +1,7 @@
 #include "platformjson.h"
 
+#include "codepage.h"
+
 #include "transport.h"
 
 #include <QLocale>
@@ -275,12 +277,13 @@ PlatformReply::PlatformReply(const QByteArray& body) : m_body(body)
         m_form = Form::Empty;
         return;
     }
+    // A reply with bytes that are not UTF-8 (a Latin-1 "é" in a message,
+    // say) is read leniently: such a byte stands for its Windows-1252
+    // character. A success stays a success.
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
-    if (decoder.hasError()) {
-        m_form = Form::NotUtf8;
-        return;
-    }
+    const bool utf8 = !decoder.hasError();
+    const QByteArray json = utf8 ? body : lenientUtf8(body);
     bool tooDeep = false;
     const Json::parser_callback_t watchDepth = [&tooDeep](int depth, Json::parse_event_t event,
                                                           Json&) {
@@ -289,15 +292,29 @@ PlatformReply::PlatformReply(const QByteArray& body) : m_body(body)
             tooDeep = true;
         return !tooDeep; // keeps nothing more once too deep
     };
-    Json parsed = Json::parse(body.cbegin(), body.cend(), watchDepth, false);
+    Json parsed = Json::parse(json.cbegin(), json.cend(), watchDepth, false);
     if (tooDeep) {
         m_form = Form::TooDeep;
     } else if (parsed.is_discarded()) {
-        m_form = Form::NotJson;
+        m_form = utf8 ? Form::NotJson : Form::NotUtf8;
     } else {
         m_form = Form::Json;
         m_json = std::move(parsed);
     }
+}
+
+QByteArray PlatformReply::lenientUtf8(const QByteArray& body)
+{
+    std::string text;
+    CodePage::byName(u"UTF8"_s)->appendUtf8(std::string_view(body.constData(), size_t(body.size())),
+                                            text);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+bool PlatformReply::hasData(const char* name) const
+{
+    const Json* d = data();
+    return d && d->contains(name);
 }
 
 QString PlatformReply::status() const

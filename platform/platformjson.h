@@ -69,7 +69,7 @@ public:
     {
         Json,    // parsed
         Empty,   // no bytes at all
-        NotUtf8, // bytes that are not UTF-8
+        NotUtf8, // bytes that are not UTF-8, and no JSON read leniently either
         NotJson, // UTF-8 text that is not one standard JSON value
         TooDeep  // JSON nested deeper than the program follows
     };
@@ -93,6 +93,12 @@ public:
     const Json* data() const;
     // The text of a member of "_dados"; "" when it is missing.
     QString dataText(const char* name) const;
+    // Whether "_dados" has the member (null counts).
+    bool hasData(const char* name) const;
+
+    // The bytes as UTF-8: a byte that is no part of a valid UTF-8 sequence
+    // becomes its Windows-1252 character.
+    static QByteArray lenientUtf8(const QByteArray& body);
 
     // What the user is shown when the reply is no success: the compact text
     // of the whole reply, or a short explanation followed by the start of

@@ -5,6 +5,7 @@
 #include "scripteddialogs.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +23,8 @@ private slots:
     void noticeBox();
     void questionBox_data();
     void questionBox();
+    void textsAreShownAsPlainText_data();
+    void textsAreShownAsPlainText();
 };
 
 void TestGuard::handlersNeverLetAnExceptionOut()
@@ -105,6 +108,41 @@ void TestGuard::questionBox()
     QCOMPARE(title, u"Sair do sistema"_s);
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+}
+
+void TestGuard::textsAreShownAsPlainText_data()
+{
+    QTest::addColumn<int>("kind"); // 0 notice, 1 error, 2 question
+    QTest::newRow("notice") << 0;
+    QTest::newRow("error") << 1;
+    QTest::newRow("question") << 2;
+}
+
+void TestGuard::textsAreShownAsPlainText()
+{
+    // A platform reply is shown as it came, markup and all.
+    QFETCH(int, kind);
+    const QString reply = uR"({"_status":"erro","_mensagem":"<b>CNPJ</b> inv&aacute;lido"})"_s;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    onModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        format = box->textFormat();
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == reply && label->textFormat() == Qt::PlainText)
+                shown = label->text();
+        box->button(kind == 2 ? QMessageBox::No : QMessageBox::Ok)->click();
+    });
+    WidgetDialogs dialogs;
+    if (kind == 0)
+        dialogs.notice(reply);
+    else if (kind == 1)
+        dialogs.error(reply);
+    else
+        dialogs.question(u"Pergunta"_s, reply);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, reply);
 }
 
 QTEST_MAIN(TestGuard)

@@ -124,6 +124,9 @@ void TestCodePage::utf8ReadsOtherBytesAsWindows1252()
     const CodePage& utf8 = *CodePage::byName(u"UTF8"_s);
     QCOMPARE(utf8.toUnicode("P\xE3o"), u"Pão"_s);
     QCOMPARE(utf8.toUnicode("P\xC3\xA3o"), u"Pão"_s);
+    // Byte by byte: the valid sequences stay UTF-8.
+    QCOMPARE(utf8.toUnicode("A\xE7\xC3\xA3o \xF0\x9F\x98\x80 \xED\xA0\x80"),
+             u"Ação 😀 í\u00A0\u20AC"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCodePage)

@@ -189,12 +189,19 @@ void TestPlatformJson::replyJudgement_data()
     QTest::newRow("JSON followed by more text")
         << QByteArray(R"({"_status":"sucesso","_dados":{}} ok)") << false
         << notJson + uR"({"_status":"sucesso","_dados":{}} ok)"_s << QString();
-    QTest::newRow("not UTF-8") << QByteArray(
-                                      "{\"_status\":\"sucesso\",\"_dados\":{\"id\":\"\xff\"}}")
-                               << false
-                               << u"A resposta da plataforma não é um texto UTF-8 válido:\r"
-                                  "{\"_status\":\"sucesso\",\"_dados\":{\"id\":\"\uFFFD\"}}"_s
-                               << QString();
+    // The platform did the work: a byte that is not UTF-8 (Latin-1 here)
+    // reads as its Windows-1252 character and the success stands.
+    QTest::newRow("sucesso with a byte that is not UTF-8")
+        << QByteArray("{\"_status\":\"sucesso\",\"_dados\":{\"id\":\"7\",\"msg\":\"j\xe1 "
+                      "existe \xc3\xa9\"}}")
+        << true << QString() << u"7"_s;
+    QTest::newRow("failure with a byte that is not UTF-8")
+        << QByteArray("{\"_status\":\"erro\",\"_mensagem\":\"inv\xe1lido\"}") << false
+        << u"{\"_status\":\"erro\",\"_mensagem\":\"inválido\"}"_s << QString();
+    QTest::newRow("not UTF-8 and not JSON")
+        << QByteArray("\xff{\"_status\":\"sucesso\"") << false
+        << u"A resposta da plataforma não é um texto UTF-8 válido:\r\uFFFD{\"_status\":\"sucesso\""_s
+        << QString();
     QTest::newRow("a long text is cut")
         << QByteArray(2000, 'x') << false << notJson + QString(500, u'x') + u'…' << QString();
     QTest::newRow("nested too deep to follow")

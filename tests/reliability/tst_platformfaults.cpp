@@ -49,7 +49,6 @@ const Fault faults[] = {
     {"500 with a JSON failure", "server", "http500-json", false},
     {"not JSON", "server", "not-json", false},
     {"empty body", "server", "empty-body", false},
-    {"invalid UTF-8", "server", "bad-utf8", false},
     {"\"Sucesso\"", "server", "status-capital", false},
     {"\"sucesso\" without \"_dados\"", "server", "no-dados", false},
     {"\"_dados\" not an object", "server", "dados-not-object", false},
@@ -90,6 +89,8 @@ private slots:
     void faultChangesNothing();
     void oddMemberTypesAreStoredAsText_data();
     void oddMemberTypesAreStoredAsText();
+    void successWithBytesThatAreNotUtf8IsStored_data();
+    void successWithBytesThatAreNotUtf8IsStored();
 
 private:
     // Opens the operation's window on its record; its button.
@@ -374,6 +375,30 @@ void TestPlatformFaults::oddMemberTypesAreStoredAsText()
     QVERIFY(set->Locate(QLatin1String(operations[operation].key),
                         QString::number(operations[operation].codigo)));
     QCOMPARE(shownRow(operation).size(), m_grid->model()->columnCount());
+}
+
+void TestPlatformFaults::successWithBytesThatAreNotUtf8IsStored_data()
+{
+    oddMemberTypesAreStoredAsText_data();
+}
+
+void TestPlatformFaults::successWithBytesThatAreNotUtf8IsStored()
+{
+    // "sucesso" with a Latin-1 "é" in its message: the platform did the
+    // work, so its values are stored like any success.
+    QFETCH(int, operation);
+    m_bad = std::make_unique<Simulator>();
+    QVERIFY(m_bad->start(&m_certificates, u"server"_s,
+                         {u"--fail"_s, u"bad-utf8"_s, u"--state"_s, m_stateFile}));
+    m_dm->Plataforma.url = m_bad->baseUrl();
+    QToolButton* button = openOperation(operation);
+    const QStringList before = storedRow(operation);
+    m_dialogs->expectNotice(operations[operation].success);
+    button->click();
+    VERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(recordOf(operation)->State(), dsBrowse);
+    QVERIFY(storedRow(operation) != before);
+    QCOMPARE(m_bad->log().size(), 1);
 }
 
 QTEST_MAIN(TestPlatformFaults)

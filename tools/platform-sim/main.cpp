@@ -38,8 +38,8 @@ const FailMode failModes[] = {
     {"dados-not-object", "the usual answer with \"_dados\" a list; stores nothing"},
     {"odd-members", "the usual answer with members of \"_dados\" of unexpected types "
                     "(object, list, null, number, boolean); stores nothing"},
-    {"bad-utf8", "the usual answer with bytes that are not UTF-8 in \"_mensagem\"; "
-                 "stores nothing"},
+    {"bad-utf8", "the usual answer, doing the usual work, with bytes that are not UTF-8 in "
+                 "\"_mensagem\""},
     {"quote-body", "status 400, refusing the request with its body quoted in \"_mensagem\""},
     {"stall", "reads the request, then sends nothing for 120 s"},
     {"cut-body", "announces the usual answer, sends half, drops the connection"},
@@ -397,7 +397,7 @@ int main(int argc, char** argv)
             return;
         }
         if (!fixedFailure(mode, res)) {
-            const bool dryRun = !mode.empty();
+            const bool dryRun = !mode.empty() && mode != "bad-utf8";
             Registry::Reply reply = registry->handle(request, dryRun);
             if (reply.body.value("_status", "") == "sucesso") {
                 if (mode == "status-capital")
