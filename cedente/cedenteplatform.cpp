@@ -66,22 +66,33 @@ std::vector<std::pair<const char*, Field*>> replyMembers(Tdm& dm)
     };
 }
 
+// What both operations share: the record, its members, the reply's.
+PlatformOperation cedenteOperation(Tdm& dm, const QString& name)
+{
+    PlatformOperation op;
+    op.name = name;
+    op.recordName = QStringLiteral("Cedente");
+    op.table = QStringLiteral("BoletoCedente");
+    op.record = dm.qrBoletoCedente;
+    op.locator = {dm.qrBoletoCedenteBCECNPJ};
+    op.requestMembers = requestMembers(dm);
+    op.replyMembers = replyMembers(dm);
+    return op;
+}
+
 } // namespace
 
 void registerCedente(Tdm& dm, UserNotices& notices)
 {
-    PlatformOperation op;
+    PlatformOperation op = cedenteOperation(dm, QStringLiteral("Registrar Cedente"));
     op.checks = [&] {
         // Any character, a blank too, means the platform already has it.
         if (!dm.qrBoletoCedenteBCEIDCEDENTE->AsString().isEmpty())
             stop(notices, QStringLiteral("Empresa já cadastrada como Cedente na API."));
         checkCnpjAndAddress(dm, notices);
     };
-    op.requestMembers = requestMembers(dm);
     op.method = QStringLiteral("POST");
     op.url = dm.Plataforma.url + PlatformPath::cedentes();
-    op.record = dm.qrBoletoCedente;
-    op.replyMembers = replyMembers(dm);
     op.replyMembers.insert(op.replyMembers.begin(), {"id", dm.qrBoletoCedenteBCEIDCEDENTE});
     op.successText = QStringLiteral("Empresa Cadastrada com Sucesso.\rID: ");
     runPlatformOperation(dm, notices, op);
@@ -89,14 +100,11 @@ void registerCedente(Tdm& dm, UserNotices& notices)
 
 void updateCedente(Tdm& dm, UserNotices& notices)
 {
-    PlatformOperation op;
+    PlatformOperation op = cedenteOperation(dm, QStringLiteral("Atualizar Cedente"));
     op.checks = [&] { checkCnpjAndAddress(dm, notices); };
-    op.requestMembers = requestMembers(dm);
     op.method = QStringLiteral("PUT");
     op.url =
         dm.Plataforma.url + PlatformPath::cedentes() + dm.qrBoletoCedenteBCEIDCEDENTE->AsString();
-    op.record = dm.qrBoletoCedente;
-    op.replyMembers = replyMembers(dm);
     op.successText = QStringLiteral("Empresa Alterada com Sucesso.\rID: ");
     runPlatformOperation(dm, notices, op);
 }

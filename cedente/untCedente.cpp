@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "guard.h"
 #include "icons.h"
+#include "pendingresults.h"
 #include "untCedenteDados.h"
 #include "untDM.h"
 #include "windowparts.h"
@@ -141,6 +142,8 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent)
 
 void TfrmCedente::FormShow()
 {
+    // Results the platform gave that their records could not hold yet.
+    storeKeptResults(*dm, &dialogs(), {QStringLiteral("BoletoCedente")});
     dm->qrEmpresa->Close();
     dm->qrEmpresa->Open();
     dm->qrBoletoCedente->Close();

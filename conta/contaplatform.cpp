@@ -3,7 +3,6 @@
 #include "errors.h"
 #include "notices.h"
 #include "operation.h"
-#include "requestbeneficiary.h"
 #include "untDM.h"
 
 namespace {
@@ -46,12 +45,16 @@ std::vector<RequestMember> requestMembers(Tdm& dm)
 
 void sendConta(Tdm& dm, UserNotices& notices, PlatformOperation& op)
 {
-    checkConta(dm, notices);
+    op.recordName = QStringLiteral("Conta");
+    op.table = QStringLiteral("BoletoConta");
+    op.checks = [&] { checkConta(dm, notices); };
     op.requestMembers = requestMembers(dm);
     op.record = dm.qrBoletoConta;
+    op.locator = {dm.qrBoletoContaBCOCONTAID, dm.qrBoletoContaBCECNPJ};
     op.replyMembers.push_back({"criado", dm.qrBoletoContaBCODATACRIADO});
     op.replyMembers.push_back({"atualizado", dm.qrBoletoContaBCODATAATUALIZADO});
-    runPlatformOperationFor(dm, notices, op, dm.qrBoletoContaBCECNPJ->AsString());
+    op.requestBeneficiary = [&dm] { return dm.qrBoletoContaBCECNPJ->AsString(); };
+    runPlatformOperation(dm, notices, op);
 }
 
 } // namespace
@@ -61,6 +64,7 @@ void registerConta(Tdm& dm, UserNotices& notices)
     // An account that has an identifier already is sent again: the
     // platform's answer replaces it.
     PlatformOperation op;
+    op.name = QStringLiteral("Registrar Conta");
     op.method = QStringLiteral("POST");
     op.url = dm.Plataforma.url + PlatformPath::contas();
     op.replyMembers.push_back({"id", dm.qrBoletoContaBCOCONTAID});
@@ -73,6 +77,7 @@ void updateConta(Tdm& dm, UserNotices& notices)
     // The identifier as stored, not encoded; without one the request goes
     // to the resource itself, and the platform answers.
     PlatformOperation op;
+    op.name = QStringLiteral("Atualizar Conta");
     op.method = QStringLiteral("PUT");
     op.url = dm.Plataforma.url + PlatformPath::contas() + dm.qrBoletoContaBCOCONTAID->AsString();
     op.successText = QStringLiteral("Conta Alterada com Sucesso.\rID: ");

@@ -9,6 +9,6 @@ class UserNotices;
 // raises SilentAbort.
 //
 // The request names the account's own beneficiary, the one of the account's
-// BCECNPJ (see runPlatformOperationFor).
+// BCECNPJ (see RequestBeneficiary).
 void registerConta(Tdm& dm, UserNotices& notices);
 void updateConta(Tdm& dm, UserNotices& notices);

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "guard.h"
 #include "icons.h"
+#include "pendingresults.h"
 #include "untContaDados.h"
 #include "untDM.h"
 #include "windowparts.h"
@@ -97,6 +98,8 @@ TfrmConta::TfrmConta(QWidget* parent) : ListWindow(parent)
 
 void TfrmConta::FormShow()
 {
+    // Results the platform gave that their records could not hold yet.
+    storeKeptResults(*dm, &dialogs(), {QStringLiteral("BoletoConta")});
     dm->qrEmpresa->Close();
     dm->qrEmpresa->Open();
     dm->qrBoletoCedente->Close();

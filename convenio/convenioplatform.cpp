@@ -3,7 +3,6 @@
 #include "errors.h"
 #include "notices.h"
 #include "operation.h"
-#include "requestbeneficiary.h"
 #include "untDM.h"
 
 namespace {
@@ -55,11 +54,15 @@ std::vector<RequestMember> requestMembers(Tdm& dm)
 
 void sendConvenio(Tdm& dm, UserNotices& notices, PlatformOperation& op)
 {
+    op.recordName = QStringLiteral("Convênio");
+    op.table = QStringLiteral("BoletoConvenio");
     op.requestMembers = requestMembers(dm);
     op.record = dm.qrBoletoConvenio;
+    op.locator = {dm.qrBoletoConvenioBCVCONVENIONUMERO, dm.qrBoletoConvenioBCOCONTAID};
     op.replyMembers.push_back({"criado", dm.qrBoletoConvenioBCVCONVENIODATACRIADO});
     op.replyMembers.push_back({"atualizado", dm.qrBoletoConvenioBCVCONVENIODATAATUALIZADO});
-    runPlatformOperationFor(dm, notices, op, agreementBeneficiaryCnpj(dm));
+    op.requestBeneficiary = [&dm] { return agreementBeneficiaryCnpj(dm); };
+    runPlatformOperation(dm, notices, op);
 }
 
 } // namespace
@@ -83,11 +86,14 @@ QString agreementBeneficiaryCnpj(Tdm& dm)
 
 void registerConvenio(Tdm& dm, UserNotices& notices)
 {
-    if (dm.qrBoletoConvenio->RecordCount() == 0)
-        stop(notices, QStringLiteral("Selecione um Convênio para Registrar na API."));
-    if (!dm.qrBoletoConvenioBCVCONVENIODATACRIADO->AsString().isEmpty())
-        stop(notices, QStringLiteral("Convênio cadastrado na API, só pode ser Alterado."));
     PlatformOperation op;
+    op.name = QStringLiteral("Registrar Convênio");
+    op.checks = [&] {
+        if (dm.qrBoletoConvenio->RecordCount() == 0)
+            stop(notices, QStringLiteral("Selecione um Convênio para Registrar na API."));
+        if (!dm.qrBoletoConvenioBCVCONVENIODATACRIADO->AsString().isEmpty())
+            stop(notices, QStringLiteral("Convênio cadastrado na API, só pode ser Alterado."));
+    };
     op.method = QStringLiteral("POST");
     op.url = dm.Plataforma.url + PlatformPath::convenios();
     // The platform numbers the agreement: its number replaces the one typed.
@@ -98,12 +104,15 @@ void registerConvenio(Tdm& dm, UserNotices& notices)
 
 void updateConvenio(Tdm& dm, UserNotices& notices)
 {
-    if (dm.qrBoletoConvenio->RecordCount() == 0)
-        stop(notices, QStringLiteral("Selecione um Convênio para Alterar na API."));
     // The number as stored, not encoded; without one the request goes to
     // the resource itself, and the platform answers. A never-registered
     // agreement is sent too: only the platform's reply decides.
     PlatformOperation op;
+    op.name = QStringLiteral("Atualizar Convênio");
+    op.checks = [&] {
+        if (dm.qrBoletoConvenio->RecordCount() == 0)
+            stop(notices, QStringLiteral("Selecione um Convênio para Alterar na API."));
+    };
     op.method = QStringLiteral("PUT");
     op.url = dm.Plataforma.url + PlatformPath::convenios() +
              dm.qrBoletoConvenioBCVCONVENIONUMERO->AsString();

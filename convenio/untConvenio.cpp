@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "guard.h"
 #include "icons.h"
+#include "pendingresults.h"
 #include "untConvenioDados.h"
 #include "untDM.h"
 #include "windowparts.h"
@@ -146,6 +147,8 @@ TfrmConvenio::TfrmConvenio(QWidget* parent) : ListWindow(parent)
 
 void TfrmConvenio::FormShow()
 {
+    // Results the platform gave that their records could not hold yet.
+    storeKeptResults(*dm, &dialogs(), {QStringLiteral("BoletoConvenio")});
     dm->qrEmpresa->Close();
     dm->qrEmpresa->Open();
     dm->qrBoletoCedente->Close();

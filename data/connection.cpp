@@ -339,6 +339,7 @@ private:
 struct Connection::Impl
 {
     IAttachment* attachment = nullptr;
+    bool lost = false; // dropped after the connection was lost
     QHash<QString, IStatement*> statements;
 
     // Forgets the attachment and its statements; used after the connection
@@ -487,6 +488,11 @@ void Connection::Connect()
         throw explainAttachError(toDatabaseError(e.getStatus()), m_location.hostName,
                                  m_location.port, m_location.database);
     }
+    if (d->lost) {
+        d->lost = false;
+        if (m_reconnected)
+            m_reconnected();
+    }
 }
 
 void Connection::CreateDatabase()
@@ -575,6 +581,7 @@ void Connection::Impl::run(const QString& sql, bool readOnly, int lockTimeout, B
         rollbackQuietly(transaction);
         if (error.connectionLost()) {
             drop(false);
+            lost = true;
             throw DatabaseError(lostConnectionMessage(error.message()), error.codes(), true);
         }
         // A prepared statement keeps the table's rules as they were when it

@@ -95,6 +95,10 @@ public:
     void Disconnect();
     bool Connected() const;
 
+    // Called when an attachment is made again after the connection was
+    // lost.
+    void setReconnectedHook(std::function<void()> hook) { m_reconnected = std::move(hook); }
+
     // Creates a new database at the configured location (UTF8 character set)
     // and leaves the connection attached to it.
     void CreateDatabase();
@@ -121,4 +125,5 @@ private:
     QString m_password;
     int m_lockTimeout = 5;
     const CodePage* m_codePage = &CodePage::windows1252();
+    std::function<void()> m_reconnected;
 };

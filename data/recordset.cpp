@@ -84,6 +84,11 @@ void Field::SetAsString(const QString& value)
     emit m_owner->fieldChanged(m_index);
 }
 
+QString Field::fit(const QString& value) const
+{
+    return m_def.kind == ColumnKind::Text ? cutToSize(value, m_def.size) : value;
+}
+
 void Field::SetAsInteger(int value)
 {
     if (m_def.kind == ColumnKind::Text) {
@@ -487,6 +492,44 @@ bool RecordSet::Locate(const QString& fieldName, const QString& value)
         }
     }
     return false;
+}
+
+int RecordSet::findRow(const QString& fieldName, const QString& value) const
+{
+    const Field* field = FindField(fieldName);
+    if (!field)
+        return -1;
+    for (int row = 0; row < RecordCount(); ++row)
+        if (m_rows[size_t(row)] && cellText(row, field->Index()) == value)
+            return row;
+    return -1;
+}
+
+void RecordSet::replaceStoredValues(int row, const std::vector<std::pair<Field*, QString>>& values)
+{
+    if (row < 0 || row >= RecordCount() || !m_rows[size_t(row)])
+        return;
+    const bool editing = row == m_current && (m_state == dsEdit || m_state == dsInsert);
+    // The stored row, not the pending values of a row being edited.
+    const TDataSetState state = m_state;
+    m_state = dsBrowse;
+    std::vector<Value> stored = rowValues(row);
+    m_state = state;
+    for (const auto& [field, text] : values) {
+        Value v;
+        v.null = false;
+        if (field->DataType() == ColumnKind::Integer)
+            v.integer = text.toLongLong();
+        else
+            v.text = field->fit(text);
+        stored[size_t(field->Index())] = v;
+        if (editing) {
+            m_editBuffer[size_t(field->Index())] = v;
+            m_oldValues[size_t(field->Index())] = v;
+        }
+    }
+    m_rows[size_t(row)] = pack(stored);
+    emit rowChanged(row);
 }
 
 void RecordSet::Edit()

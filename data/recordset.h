@@ -63,6 +63,9 @@ public:
     void SetAsInteger(int value);
     void Clear();
 
+    // A text as the column would store it: cut to the column's size.
+    QString fit(const QString& value) const;
+
 private:
     RecordSet* m_owner;
     int m_index;
@@ -141,6 +144,13 @@ public:
     // as text, exactly) the current row, posting a pending change first like
     // any move. False, with the current row unchanged, when no row has it.
     bool Locate(const QString& fieldName, const QString& value);
+    // The first row whose field reads as `value`, without moving; -1 when
+    // none does.
+    int findRow(const QString& fieldName, const QString& value) const;
+    // Puts values that another way stored in the database into a row read
+    // earlier, as if it had been read again; a row being edited takes them
+    // into its pending values as well.
+    void replaceStoredValues(int row, const std::vector<std::pair<Field*, QString>>& values);
     TDataSetState State() const { return m_state; }
     bool Active() const { return m_state != dsInactive; }
 

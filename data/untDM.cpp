@@ -3,10 +3,12 @@
 #include "errors.h"
 #include "inifile.h"
 #include "notices.h"
+#include "pendingresults.h"
 #include "transport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 
 Tdm* dm = nullptr;
 
@@ -92,6 +94,11 @@ Tdm::Tdm(UserNotices* notices, QObject* parent) : QObject(parent), m_notices(not
     TREVALO_BOLETOCEDENTE_COLUMNS(TREVALO_BIND_qrBoletoCedente)
     TREVALO_BOLETOCONTA_COLUMNS(TREVALO_BIND_qrBoletoConta)
     TREVALO_BOLETOCONVENIO_COLUMNS(TREVALO_BIND_qrBoletoConvenio)
+
+    // Results the platform gave while the connection was gone are stored
+    // once it is back, after the statement that attached again.
+    BcoDados.setReconnectedHook(
+        [this] { QTimer::singleShot(0, this, [this] { storeKeptResults(*this, m_notices); }); });
 
     dsEmpresa = new DataSource(qrEmpresa, QStringLiteral("dsEmpresa"), this);
     dsBoletoCedente = new DataSource(qrBoletoCedente, QStringLiteral("dsBoletoCedente"), this);

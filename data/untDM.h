@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "formatsettings.h"
+#include "platformjournal.h"
 #include "recordset.h"
 #include "tables.h"
 
@@ -66,6 +67,9 @@ public:
 
     Connection BcoDados;
 
+    // The platform results not yet stored in their records.
+    PlatformJournal platformJournal;
+
     RecordSet* qrUsuario;
     RecordSet* qrEmpresa;
     RecordSet* qrBoletoCedente;
@@ -104,6 +108,14 @@ public:
     // A date they cannot name gives the notice "Data Inválida..." and "".
     QString DiadaSemana(QDate date);
     QString MesExtenso(QDate date);
+
+    // The program's own tables, each with its record set.
+    std::vector<std::pair<QString, RecordSet*>> ownedTables() const
+    {
+        return {{QStringLiteral("BoletoCedente"), qrBoletoCedente},
+                {QStringLiteral("BoletoConta"), qrBoletoConta},
+                {QStringLiteral("BoletoConvenio"), qrBoletoConvenio}};
+    }
 
     // Key allocation: a new row gets one more than the table's largest key
     // when it is first posted; an edited row keeps its key.

@@ -42,18 +42,28 @@ inline QString platformContentType()
 // agreement), as the window handler describes it.
 struct PlatformOperation
 {
+    QString name;       // as the button says it: "Registrar Cedente"
+    QString recordName; // "Cedente", "Conta", "Convênio"
+    QString table;      // the record's table: "BoletoCedente"
     // Runs first. A failing check shows its notice and throws SilentAbort;
     // nothing is sent then.
     std::function<void()> checks;
     // The request body's members, in order.
     std::vector<RequestMember> requestMembers;
+    // For an account or agreement: the CNPJ of the beneficiary the request
+    // names (see RequestBeneficiary), asked for once the checks have passed.
+    // Unset: the current row of qrBoletoCedente, the beneficiary itself.
+    std::function<QString()> requestBeneficiary;
     QString method; // "POST" to register, "PUT" to update
     QString url;    // complete: base address, resource path, identifier
     // The record that receives the reply: its current row is edited and
-    // posted on success.
+    // posted on success. Its first field is its key.
     RecordSet* record = nullptr;
+    // The columns that find the record again, besides its key: the tax
+    // number, account identifier or agreement number as sent.
+    std::vector<Field*> locator;
     // Members of "_dados" copied, in order, into the record's columns; a
-    // missing member gives the empty text.
+    // member the reply lacks leaves its column as it was.
     std::vector<std::pair<const char*, Field*>> replyMembers;
     // Shown on success followed directly by the text of "_dados" "id";
     // ends with "\rID: ".
@@ -63,9 +73,14 @@ struct PlatformOperation
 // Runs one operation: checks, body, request, reply. A reply that is no
 // success (any "_status" but "sucesso", no "_dados" object, no JSON at all)
 // is shown through `notices` and leaves every record set as it was; the
-// result is then false. On success the record is edited, the reply members
-// are copied (cut to the column sizes), the record is posted and the
-// success text is shown; the result is true. Exceptions of the checks and
-// the transport go on to the caller; a failed post is cancelled and raised
-// again with the platform's "id" added to its message.
+// result is then false. On success the result is first written to the
+// platform journal, then the record is edited, the reply members are
+// copied (cut to the column sizes), the record is posted, the journal entry
+// goes and the success text is shown; the result is true. Exceptions of the
+// checks and the transport go on to the caller. When the post fails, the
+// record keeps the copied values and the error tells the user that the
+// platform accepted the operation and that its result is kept.
+//
+// A record with a result kept in the journal is not sent again: that
+// result is stored instead (the result is then false).
 bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation& operation);

@@ -40,7 +40,7 @@ private slots:
     void updateSendsToTheIdentifierAndKeepsIt();
     void failureReplyIsShownWholeAndChangesNothing();
     void transportFailureChangesNothing();
-    void failedPostStillShowsThePlatformsId();
+    void failedPostKeepsTheResultAndTheNextPressStoresIt();
 
 private:
     void insertCedente(const QString& values);
@@ -281,18 +281,34 @@ void TestCedentePlatform::transportFailureChangesNothing()
     QCOMPARE(m_dm->qrBoletoCedente->State(), dsBrowse);
 }
 
-void TestCedentePlatform::failedPostStillShowsThePlatformsId()
+void TestCedentePlatform::failedPostKeepsTheResultAndTheNextPressStoresIt()
 {
     insertCedente(u"1, 'R', '12345678000195', 'Rua', '01010000', '3550308', null"_s);
     m_admin.execute(
         u"alter table BoletoCedente add constraint CK_SEM_TOKEN check (BCETOKEN is null)"_s, {});
-    m_dialogs->expectError(u"ID: 1"_s);
+    m_dialogs->expectError(u"A plataforma aceitou a operação (ID: 1)"_s);
     m_frm->btnRegistrar->click();
+    VERIFY_DIALOGS(*m_dialogs);
     m_admin.execute(u"alter table BoletoCedente drop constraint CK_SEM_TOKEN"_s, {});
     QVERIFY(m_dialogs->shown[0].text.contains(u"CK_SEM_TOKEN"_s));
-    QCOMPARE(m_dm->qrBoletoCedente->State(), dsBrowse);
-    QCOMPARE(m_dm->qrBoletoCedenteBCEIDCEDENTE->AsString(), QString());
+    QVERIFY(m_dialogs->shown[0].text.contains(u"guardado neste computador"_s));
+    // The record keeps the copied values; the database does not have them.
+    QCOMPARE(m_dm->qrBoletoCedente->State(), dsEdit);
+    QCOMPARE(m_dm->qrBoletoCedenteBCEIDCEDENTE->AsString(), u"1"_s);
     QCOMPARE(column(u"BCEIDCEDENTE"_s), u"<null>"_s);
+    QCOMPARE(m_dm->platformJournal.entries().size(), size_t(1));
+
+    // The next press stores what the platform gave, and sends nothing.
+    m_dialogs->clear();
+    m_dialogs->expectNotice(u"O resultado que a plataforma já tinha dado foi gravado agora; nada "
+                            "foi enviado de novo.\r\rEmpresa Cadastrada com Sucesso.\rID: 1"_s);
+    m_frm->btnRegistrar->click();
+    VERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(m_sim->log().size(), 1);
+    QCOMPARE(column(u"BCEIDCEDENTE"_s), u"1"_s);
+    QCOMPARE(m_dm->qrBoletoCedente->State(), dsBrowse);
+    QCOMPARE(m_dm->qrBoletoCedenteBCEIDCEDENTE->AsString(), u"1"_s);
+    QVERIFY(m_dm->platformJournal.entries().empty());
 }
 
 QTEST_MAIN(TestCedentePlatform)

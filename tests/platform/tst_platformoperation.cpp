@@ -182,7 +182,7 @@ void TestPlatformOperation::successStoresAndPosts()
     QCOMPARE(dm.qrBoletoCedenteBCECONFIGNOTIFICACAO->AsString(),
              uR"({"email":false,"sms":false})"_s);
     QCOMPARE(dm.qrBoletoCedenteBCEMOTIVOINATIVACAO->AsString(), u"null"_s);
-    QCOMPARE(dm.qrBoletoCedenteBCECOMPLEMENTO->AsString(), QString());
+    QCOMPARE(dm.qrBoletoCedenteBCECOMPLEMENTO->AsString(), u"Sala 1"_s); // left as it was
     QCOMPARE(dm.qrBoletoCedenteBCETELEFONE->AsString(), reply.dataText("token_esales").left(11));
     QCOMPARE(dm.qrBoletoCedenteBCERAZAO->AsString(), razao); // not a reply member
     QCOMPARE(storedRow(), rowTexts(*dm.qrBoletoCedente));

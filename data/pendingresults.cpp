@@ -1,0 +1,160 @@
+#include "pendingresults.h"
+
+#include "errors.h"
+#include "notices.h"
+#include "untDM.h"
+
+namespace {
+
+SqlValue textValue(const std::optional<QString>& value)
+{
+    return value ? SqlValue::fromText(*value) : SqlValue::null();
+}
+
+// The record set over the entry's table, and its fields for the entry's
+// columns: the journal is a file, so its names are only used when they
+// are the program's own.
+struct Target
+{
+    QString table; // as the program writes it
+    RecordSet* set = nullptr;
+    Field* key = nullptr;
+    std::vector<Field*> locator;
+    std::vector<Field*> columns;
+};
+
+Target targetOf(Tdm& dm, const PendingResult& entry)
+{
+    Target t;
+    for (const auto& [table, set] : dm.ownedTables())
+        if (table.compare(entry.table, Qt::CaseInsensitive) == 0) {
+            t.table = table;
+            t.set = set;
+        }
+    const auto field = [&](const QString& name) {
+        Field* f = t.set ? t.set->FindField(name) : nullptr;
+        if (!f)
+            throw Failure(QStringLiteral("O resultado guardado da plataforma cita a coluna "
+                                         "desconhecida \"%1.%2\".")
+                              .arg(entry.table, name));
+        return f;
+    };
+    t.key = field(entry.keyColumn);
+    for (const auto& [column, value] : entry.locator)
+        t.locator.push_back(field(column));
+    for (const PendingColumn& c : entry.columns)
+        t.columns.push_back(field(c.column));
+    return t;
+}
+
+} // namespace
+
+QString keptReason(KeptResult result)
+{
+    switch (result) {
+    case KeptResult::Gone:
+        return QStringLiteral("o registro não existe mais");
+    case KeptResult::Conflict:
+        return QStringLiteral("outra estação gravou outros valores no registro");
+    case KeptResult::Stored:
+    case KeptResult::AlreadyStored:
+        break;
+    }
+    return {};
+}
+
+KeptResult storeKeptResult(Tdm& dm, const PendingResult& entry, bool overwrite)
+{
+    const Target t = targetOf(dm, entry);
+    QStringList assignments;
+    std::vector<SqlValue> params;
+    for (size_t i = 0; i < entry.columns.size(); ++i) {
+        assignments << t.columns[i]->FieldName() + QStringLiteral(" = ?");
+        params.push_back(SqlValue::fromText(entry.columns[i].after));
+    }
+    QString where = t.key->FieldName() + QStringLiteral(" = ?");
+    params.push_back(SqlValue::fromInteger(entry.key));
+    if (!overwrite) {
+        for (size_t i = 0; i < entry.locator.size(); ++i) {
+            where +=
+                QStringLiteral(" and %1 is not distinct from ?").arg(t.locator[i]->FieldName());
+            params.push_back(textValue(entry.locator[i].second));
+        }
+        for (size_t i = 0; i < entry.columns.size(); ++i) {
+            where +=
+                QStringLiteral(" and %1 is not distinct from ?").arg(t.columns[i]->FieldName());
+            params.push_back(textValue(entry.columns[i].before));
+        }
+    }
+    const QString& tableName = t.table;
+
+    KeptResult result = KeptResult::Stored;
+    if (!assignments.isEmpty() &&
+        dm.BcoDados.execute(QStringLiteral("update %1 set %2 where %3")
+                                .arg(tableName, assignments.join(QStringLiteral(", ")), where),
+                            params) == 0) {
+        // Not changed: gone, already holding the result, or changed by
+        // someone else.
+        QStringList names;
+        for (Field* f : t.columns)
+            names << f->FieldName();
+        result = KeptResult::Gone;
+        dm.BcoDados.query(QStringLiteral("select %1 from %2 where %3 = ?")
+                              .arg(names.join(QStringLiteral(", ")), tableName, t.key->FieldName()),
+                          {SqlValue::fromInteger(entry.key)}, {}, [&](const RowView& row) {
+                              bool same = true;
+                              for (size_t i = 0; i < entry.columns.size(); ++i) {
+                                  const std::string_view v = row.utf8(int(i));
+                                  same = same && !row.isNull(int(i)) &&
+                                         QString::fromUtf8(v.data(), qsizetype(v.size())) ==
+                                             entry.columns[i].after;
+                              }
+                              result = same ? KeptResult::AlreadyStored : KeptResult::Conflict;
+                          });
+    }
+    if (result != KeptResult::Stored && result != KeptResult::AlreadyStored)
+        return result;
+
+    if (t.set->Active()) {
+        std::vector<std::pair<Field*, QString>> values;
+        for (size_t i = 0; i < entry.columns.size(); ++i)
+            values.emplace_back(t.columns[i], entry.columns[i].after);
+        t.set->replaceStoredValues(t.set->findRow(t.key->FieldName(), QString::number(entry.key)),
+                                   values);
+    }
+    dm.platformJournal.remove(entry.id);
+    return result;
+}
+
+void storeKeptResults(Tdm& dm, UserNotices* notices, const QStringList& tables, bool reportKept)
+{
+    QStringList stored, kept;
+    try {
+        for (const PendingResult& e : dm.platformJournal.entries(dm.BcoDados.connectionString())) {
+            if (!tables.isEmpty() && !tables.contains(e.table, Qt::CaseInsensitive))
+                continue;
+            const KeptResult result = storeKeptResult(dm, e);
+            const QString what =
+                QStringLiteral("- %1, %2 (ID: %3)").arg(e.operation, e.description, e.platformId);
+            if (result == KeptResult::Stored || result == KeptResult::AlreadyStored)
+                stored << what;
+            else
+                kept << what + QStringLiteral(": ") + keptReason(result);
+        }
+    } catch (const Failure& e) {
+        if (reportKept || !stored.isEmpty())
+            kept << QStringLiteral("- ainda não foi possível gravá-los: ") + e.message();
+    }
+    if (!notices)
+        return;
+    if (!stored.isEmpty())
+        notices->notice(QStringLiteral("Resultados que a plataforma já tinha dado e que estavam "
+                                       "guardados neste computador foram gravados agora (nada "
+                                       "foi enviado de novo):\r") +
+                        stored.join(QLatin1Char('\r')));
+    if (reportKept && !kept.isEmpty())
+        notices->notice(QStringLiteral("Resultados da plataforma continuam guardados neste "
+                                       "computador, sem gravar (veja Sistema > Pendências da "
+                                       "Plataforma):\r") +
+                        kept.join(QLatin1Char('\r')));
+}
