@@ -5,6 +5,8 @@
 #include "errors.h"
 #include "guard.h"
 #include "icons.h"
+#include "pendingresults.h"
+#include "pendingresultswindow.h"
 #include "untCedente.h"
 #include "untConta.h"
 #include "untConvenio.h"
@@ -37,6 +39,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     menCadConvenio->setObjectName(QStringLiteral("menCadConvenio"));
     Sistema1 = menuBar()->addMenu(QStringLiteral("&Sistema"));
     Sistema1->setObjectName(QStringLiteral("Sistema1"));
+    pendingResultsAction = Sistema1->addAction(QStringLiteral("&Pendências da Plataforma"));
+    pendingResultsAction->setObjectName(QStringLiteral("pendingResultsAction"));
     Sair1 = Sistema1->addAction(QStringLiteral("&Sair"));
     Sair1->setObjectName(QStringLiteral("Sair1"));
 
@@ -82,6 +86,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     connect(btnEmissaoBoleto, &QToolButton::clicked, this,
             guard([this] { btnEmissaoBoletoClick(); }));
     connect(Sair1, &QAction::triggered, this, guard([this] { Sair1Click(); }));
+    connect(pendingResultsAction, &QAction::triggered, this,
+            guard([this] { showPendingResults(); }));
 
     resize(1024, 700);
     guarded([this] { FormCreate(); });
@@ -130,6 +136,16 @@ void TfrmPrincipal::FormShow()
     StatusBarPanels[2]->setText(QStringLiteral("Usuário: ") + dm->qrUsuarioNOME->AsString());
     applicationFormatSettings() = dm->FormatoDiaMesAno;
     StatusBarPanels[1]->setText(dateText());
+    // What the platform did while its result could not be stored, stored
+    // now; what still cannot be is named.
+    if (acesso)
+        storeKeptResults(*dm, &dialogs(), {}, true);
+}
+
+void TfrmPrincipal::showPendingResults()
+{
+    PendingResultsWindow window(this);
+    window.exec();
 }
 
 void TfrmPrincipal::openListWindow(const QString& name, QPointer<QWidget>& reference,

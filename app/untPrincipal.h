@@ -30,6 +30,7 @@ public:
     QAction* menCadConta;
     QAction* menCadConvenio;
     QMenu* Sistema1;
+    QAction* pendingResultsAction;
     QAction* Sair1;
     QToolBar* panelFerramentas;
     QToolButton* btnEmissaoBoleto;
@@ -53,6 +54,8 @@ public:
     void menCadConvenioClick();
     void btnEmissaoBoletoClick();
     void Sair1Click();
+    // "Pendências da Plataforma", modal.
+    void showPendingResults();
     // The exit question; raises the silent abort when the answer is No.
     void FormClose();
 

@@ -1,0 +1,149 @@
+#include "pendingresultswindow.h"
+
+#include "dialogs.h"
+#include "errors.h"
+#include "guard.h"
+#include "pendingresults.h"
+#include "untDM.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+PendingResultsWindow::PendingResultsWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("pendingResultsWindow"));
+    setWindowTitle(QStringLiteral("Pendências da Plataforma"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    summary = new QLabel(this);
+    summary->setObjectName(QStringLiteral("summary"));
+    summary->setWordWrap(true);
+    summary->setTextFormat(Qt::PlainText);
+
+    table = new QTableWidget(0, 5, this);
+    table->setObjectName(QStringLiteral("table"));
+    table->setAccessibleName(QStringLiteral("Resultados guardados"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Quando"), QStringLiteral("Operação"),
+                                      QStringLiteral("Registro"), QStringLiteral("ID"),
+                                      QStringLiteral("Resposta da plataforma")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    summary->setBuddy(table);
+
+    storeButton = new QPushButton(QStringLiteral("&Gravar no registro"), this);
+    storeButton->setObjectName(QStringLiteral("storeButton"));
+    storeButton->setAutoDefault(false);
+    discardButton = new QPushButton(QStringLiteral("&Descartar"), this);
+    discardButton->setObjectName(QStringLiteral("discardButton"));
+    discardButton->setAutoDefault(false);
+    closeButton = new QPushButton(QStringLiteral("&Fechar"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(storeButton);
+    buttons->addWidget(discardButton);
+    buttons->addStretch();
+    buttons->addWidget(closeButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(summary);
+    layout->addWidget(table, 1);
+    layout->addLayout(buttons);
+
+    connect(storeButton, &QPushButton::clicked, this, guard([this] { storeSelected(); }));
+    connect(discardButton, &QPushButton::clicked, this, guard([this] { discardSelected(); }));
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
+        storeButton->setEnabled(selected());
+        discardButton->setEnabled(selected());
+    });
+
+    resize(900, 360);
+    guarded([this] { refresh(); });
+}
+
+void PendingResultsWindow::refresh()
+{
+    m_entries = dm->platformJournal.entries(dm->BcoDados.connectionString());
+    summary->setText(
+        m_entries.empty()
+            ? QStringLiteral("Nenhum resultado da plataforma está guardado neste computador.")
+            : QStringLiteral("A plataforma já fez estas operações, mas os registros ainda não "
+                             "guardam o que ela respondeu. Gravar no registro não envia nada à "
+                             "plataforma."));
+    table->setRowCount(int(m_entries.size()));
+    for (int row = 0; row < int(m_entries.size()); ++row) {
+        const PendingResult& e = m_entries[size_t(row)];
+        const QStringList cells = {
+            e.time.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")), e.operation,
+            e.description, e.platformId, e.reply};
+        for (int column = 0; column < cells.size(); ++column)
+            table->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+    table->resizeColumnsToContents();
+    if (!m_entries.empty())
+        table->selectRow(0);
+    storeButton->setEnabled(selected());
+    discardButton->setEnabled(selected());
+}
+
+const PendingResult* PendingResultsWindow::selected() const
+{
+    const int row = table->currentRow();
+    if (row < 0 || row >= int(m_entries.size()) || !table->selectionModel()->hasSelection())
+        return nullptr;
+    return &m_entries[size_t(row)];
+}
+
+void PendingResultsWindow::storeSelected()
+{
+    const PendingResult* e = selected();
+    if (!e)
+        return;
+    const PendingResult entry = *e;
+    KeptResult result = storeKeptResult(*dm, entry);
+    if (result == KeptResult::Conflict &&
+        dialogs().question(QStringLiteral("Pendências da Plataforma"),
+                           QStringLiteral("Outra estação gravou outros valores da plataforma "
+                                          "neste registro (%1). Gravar por cima deles o que a "
+                                          "plataforma respondeu a esta operação?")
+                               .arg(entry.description)))
+        result = storeKeptResult(*dm, entry, true);
+    refresh();
+    switch (result) {
+    case KeptResult::Stored:
+    case KeptResult::AlreadyStored:
+        dialogs().notice(QStringLiteral("Gravado no registro.\r\r") + entry.successText +
+                         entry.platformId);
+        break;
+    case KeptResult::Gone:
+        dialogs().notice(QStringLiteral("O registro não existe mais; o resultado continua "
+                                        "guardado até ser descartado."));
+        break;
+    case KeptResult::Conflict:
+        break;
+    }
+}
+
+void PendingResultsWindow::discardSelected()
+{
+    const PendingResult* e = selected();
+    if (!e)
+        return;
+    if (!dialogs().question(QStringLiteral("Descartar"),
+                            QStringLiteral("Descartar o que a plataforma respondeu a \"%1\" de "
+                                           "%2 (ID: %3)? O registro ficará sem esses valores, e "
+                                           "isto não pode ser desfeito.")
+                                .arg(e->operation, e->description, e->platformId)))
+        return;
+    dm->platformJournal.remove(e->id);
+    refresh();
+}

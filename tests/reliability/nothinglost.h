@@ -1,0 +1,31 @@
+#pragma once
+
+// The six platform operations of tst_nothinglost and of its second
+// program, platformclient, over the records that init() makes.
+
+#include "notices.h"
+#include "untDM.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+struct LostOperation
+{
+    const char* name;
+    const char* table;
+    const char* keyColumn;
+    int key; // the record's
+    const char* method;
+    const char* path; // the resource; an update adds the record's identifier
+    void (*run)(Tdm&, UserNotices&);
+    const char* success;
+    // The members of "_dados" the record takes, and their columns.
+    std::vector<std::pair<const char*, const char*>> members;
+};
+
+const std::vector<LostOperation>& lostOperations();
+
+// Opens the record sets the operation's window shows, on its record.
+void openRecord(Tdm& dm, const LostOperation& op);

@@ -1,0 +1,45 @@
+// The second program of tst_nothinglost: runs one platform operation as its
+// window would, waiting as long as the database makes it wait, so that the
+// test can end it between the platform's reply and the save.
+//   platformclient DATABASE-PATH URL CA-FILE JOURNAL-FILE OPERATION
+// Prints what the user would be shown.
+#include "curltransport.h"
+#include "errors.h"
+#include "nothinglost.h"
+#include "testserver.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 6) {
+        std::fprintf(stderr, "usage: platformclient DATABASE-PATH URL CA-FILE JOURNAL OPERATION\n");
+        return 2;
+    }
+    RecordingNotices notices;
+    Tdm dm(&notices);
+    TestServer::fromEnvironment().useDatabase(dm, args[1]);
+    dm.BcoDados.setLockTimeout(120);
+    dm.Plataforma.url = args[2];
+    CurlTransport transport(args[3]);
+    dm.setTransport(&transport);
+    dm.platformJournal.setPath(args[4]);
+    const LostOperation& op = lostOperations().at(size_t(args[5].toInt()));
+    int status = 0;
+    try {
+        openRecord(dm, op);
+        op.run(dm, notices);
+    } catch (const Failure& e) {
+        notices.texts << e.message();
+        status = 1;
+    } catch (const SilentAbort&) {
+        status = 1;
+    }
+    for (const QString& text : std::as_const(notices.texts))
+        std::printf("%s\n", text.toUtf8().constData());
+    return status;
+}
