@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     module.DataModuleCreate();
     fonts.join();
     // Loads libcurl with the first request, not here.
-    CurlTransport transport(module.Plataforma);
+    CurlTransport transport(module.platform);
     module.setTransport(&transport);
 
     TfrmPrincipal frmPrincipal;

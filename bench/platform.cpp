@@ -301,9 +301,9 @@ int main(int argc, char** argv)
              qPrintable(server->location()), qPrintable(baseUrl));
         // Beneficiaries not registered yet: one per registration.
         fillCedentes(module.BcoDados, 1, 3 * perKind, false);
-        module.Plataforma.url = baseUrl;
-        module.Plataforma.caFile = caFile;
-        CurlTransport transport(module.Plataforma);
+        module.platform.url = baseUrl;
+        module.platform.caFile = caFile;
+        CurlTransport transport(module.platform);
         module.setTransport(&transport);
         module.qrBoletoCedente->Open();
 

@@ -92,7 +92,7 @@ void registerCedente(Tdm& dm, UserNotices& notices)
         checkCnpjAndAddress(dm, notices);
     };
     op.method = QStringLiteral("POST");
-    op.url = dm.Plataforma.url + PlatformPath::cedentes();
+    op.url = dm.platform.url + PlatformPath::cedentes();
     op.replyMembers.insert(op.replyMembers.begin(), {"id", dm.qrBoletoCedenteBCEIDCEDENTE});
     op.successText = QStringLiteral("Empresa Cadastrada com Sucesso.\rID: ");
     runPlatformOperation(dm, notices, op);
@@ -104,7 +104,7 @@ void updateCedente(Tdm& dm, UserNotices& notices)
     op.checks = [&] { checkCnpjAndAddress(dm, notices); };
     op.method = QStringLiteral("PUT");
     op.url =
-        dm.Plataforma.url + PlatformPath::cedentes() + dm.qrBoletoCedenteBCEIDCEDENTE->AsString();
+        dm.platform.url + PlatformPath::cedentes() + dm.qrBoletoCedenteBCEIDCEDENTE->AsString();
     op.successText = QStringLiteral("Empresa Alterada com Sucesso.\rID: ");
     runPlatformOperation(dm, notices, op);
 }

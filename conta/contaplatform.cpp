@@ -66,7 +66,7 @@ void registerConta(Tdm& dm, UserNotices& notices)
     PlatformOperation op;
     op.name = QStringLiteral("Registrar Conta");
     op.method = QStringLiteral("POST");
-    op.url = dm.Plataforma.url + PlatformPath::contas();
+    op.url = dm.platform.url + PlatformPath::contas();
     op.replyMembers.push_back({"id", dm.qrBoletoContaBCOCONTAID});
     op.successText = QStringLiteral("Conta Cadastrada com Sucesso.\rID: ");
     sendConta(dm, notices, op);
@@ -79,7 +79,7 @@ void updateConta(Tdm& dm, UserNotices& notices)
     PlatformOperation op;
     op.name = QStringLiteral("Atualizar Conta");
     op.method = QStringLiteral("PUT");
-    op.url = dm.Plataforma.url + PlatformPath::contas() + dm.qrBoletoContaBCOCONTAID->AsString();
+    op.url = dm.platform.url + PlatformPath::contas() + dm.qrBoletoContaBCOCONTAID->AsString();
     op.successText = QStringLiteral("Conta Alterada com Sucesso.\rID: ");
     sendConta(dm, notices, op);
 }

@@ -95,7 +95,7 @@ void registerConvenio(Tdm& dm, UserNotices& notices)
             stop(notices, QStringLiteral("Convênio cadastrado na API, só pode ser Alterado."));
     };
     op.method = QStringLiteral("POST");
-    op.url = dm.Plataforma.url + PlatformPath::convenios();
+    op.url = dm.platform.url + PlatformPath::convenios();
     // The platform numbers the agreement: its number replaces the one typed.
     op.replyMembers.push_back({"numero_remessa", dm.qrBoletoConvenioBCVCONVENIONUMERO});
     op.successText = QStringLiteral("Convênio Cadastrado com Sucesso.\rID: ");
@@ -114,7 +114,7 @@ void updateConvenio(Tdm& dm, UserNotices& notices)
             stop(notices, QStringLiteral("Selecione um Convênio para Alterar na API."));
     };
     op.method = QStringLiteral("PUT");
-    op.url = dm.Plataforma.url + PlatformPath::convenios() +
+    op.url = dm.platform.url + PlatformPath::convenios() +
              dm.qrBoletoConvenioBCVCONVENIONUMERO->AsString();
     op.successText = QStringLiteral("Convênio Alterado com Sucesso.\rID: ");
     sendConvenio(dm, notices, op);

@@ -133,15 +133,15 @@ void Tdm::DataModuleCreate()
             user = ini.readString(section, QStringLiteral("User_Name"), missingValue());
             password = ini.readString(section, QStringLiteral("Password"), missingValue());
             codePage = ini.readString(section, QStringLiteral("CodePage"), QString());
-            const QString platform = QStringLiteral("PLATAFORMA");
-            QString url = ini.readString(platform, QStringLiteral("url"), QString());
+            const QString platformSection = QStringLiteral("PLATAFORMA");
+            QString url = ini.readString(platformSection, QStringLiteral("url"), QString());
             while (url.endsWith(QLatin1Char('/')))
                 url.chop(1);
             if (!url.isEmpty())
-                Plataforma.url = url;
+                platform.url = url;
             // A relative file name is read beside Connect.ini, like the file itself.
-            const QString ca = ini.readString(platform, QStringLiteral("ca"), QString());
-            Plataforma.caFile = ca.isEmpty() ? ca : QDir(configDirectory()).absoluteFilePath(ca);
+            const QString ca = ini.readString(platformSection, QStringLiteral("ca"), QString());
+            platform.caFile = ca.isEmpty() ? ca : QDir(configDirectory()).absoluteFilePath(ca);
         }
         // First, so that no later attempt to connect reads or writes with
         // a code page other than the one named.

@@ -55,7 +55,7 @@ public:
 
     UserNotices* notices() const { return m_notices; }
 
-    PlatformSettings Plataforma;
+    PlatformSettings platform;
 
     // One request to the platform with the four identification headers;
     // "cnpj-cedente" is BCECNPJ of the current row of qrBoletoCedente at

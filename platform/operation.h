@@ -14,7 +14,7 @@ class Tdm;
 class UserNotices;
 
 // The platform's resources, appended to its base address
-// (Tdm::Plataforma.url); an update appends the record's identifier.
+// (Tdm::platform.url); an update appends the record's identifier.
 namespace PlatformPath {
 inline QString cedentes()
 {

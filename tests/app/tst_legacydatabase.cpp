@@ -347,7 +347,7 @@ void TestLegacyDatabase::fromTheWindows()
     // A simulator of its own: the same company is registered in every variant.
     Simulator sim;
     QVERIFY2(sim.start(&m_certificates, u"server"_s), qPrintable(sim.error()));
-    dm.Plataforma.url = sim.baseUrl();
+    dm.platform.url = sim.baseUrl();
     dm.setTransport(m_transport.get());
 
     // The login with the accented password, and the user's name.

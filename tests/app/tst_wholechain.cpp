@@ -85,7 +85,7 @@ void TestWholeChain::initTestCase()
     m_dialogs = std::make_unique<ScriptedDialogs>();
     m_dm = std::make_unique<Tdm>(m_dialogs.get());
     m_server.useDatabase(*m_dm, m_path);
-    m_dm->Plataforma.url = m_sim.baseUrl();
+    m_dm->platform.url = m_sim.baseUrl();
     m_dm->setTransport(m_transport.get());
     m_main = std::make_unique<QWidget>();
     m_main->resize(1200, 700);

@@ -78,7 +78,7 @@ void TestCedentePlatform::init()
     m_dialogs = std::make_unique<ScriptedDialogs>();
     m_dm = std::make_unique<Tdm>(m_dialogs.get());
     m_server.useDatabase(*m_dm, m_path);
-    m_dm->Plataforma.url = m_sim->baseUrl();
+    m_dm->platform.url = m_sim->baseUrl();
     m_dm->setTransport(m_transport.get());
     m_main = std::make_unique<QWidget>();
     m_frm = new TfrmCedente(m_main.get());
@@ -263,7 +263,7 @@ void TestCedentePlatform::failureReplyIsShownWholeAndChangesNothing()
     // "Sucesso" is no success either.
     m_sim = std::make_unique<Simulator>();
     QVERIFY(m_sim->start(&m_certificates, u"server"_s, {u"--fail"_s, u"status-capital"_s}));
-    m_dm->Plataforma.url = m_sim->baseUrl();
+    m_dm->platform.url = m_sim->baseUrl();
     m_frm->btnRegistrar->click();
     QCOMPARE(m_dialogs->shown.size(), 1);
     QVERIFY(m_dialogs->shown[0].text.contains(u"\"_status\":\"Sucesso\""_s));

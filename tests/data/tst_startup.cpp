@@ -195,8 +195,8 @@ void TestStartup::platformSection()
         Tdm module(&notices);
         module.setConfigDirectory(dir.path()); // no Connect.ini: the defaults
         module.DataModuleCreate();
-        QCOMPARE(module.Plataforma.url, PlatformSettings::defaultUrl());
-        QCOMPARE(module.Plataforma.caFile, QString());
+        QCOMPARE(module.platform.url, PlatformSettings::defaultUrl());
+        QCOMPARE(module.platform.caFile, QString());
     }
     QFile file(QDir(dir.path()).filePath(u"Connect.ini"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -205,8 +205,8 @@ void TestStartup::platformSection()
     Tdm module(&notices);
     module.setConfigDirectory(dir.path());
     module.DataModuleCreate();
-    QCOMPARE(module.Plataforma.url, u"https://sandbox.example.com:8443"_s);
-    QCOMPARE(module.Plataforma.caFile, QDir(dir.path()).absoluteFilePath(u"certs\\ca.pem"_s));
+    QCOMPARE(module.platform.url, u"https://sandbox.example.com:8443"_s);
+    QCOMPARE(module.platform.caFile, QDir(dir.path()).absoluteFilePath(u"certs\\ca.pem"_s));
 }
 
 void TestStartup::dateFormatKeepsTheLocaleSeparator()

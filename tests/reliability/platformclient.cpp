@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     Tdm dm(&notices);
     TestServer::fromEnvironment().useDatabase(dm, args[1]);
     dm.BcoDados.setLockTimeout(120);
-    dm.Plataforma.url = args[2];
+    dm.platform.url = args[2];
     CurlTransport transport(args[3]);
     dm.setTransport(&transport);
     dm.platformJournal.setPath(args[4]);

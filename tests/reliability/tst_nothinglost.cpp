@@ -197,7 +197,7 @@ void TestNothingLost::init()
     m_dm = std::make_unique<Tdm>(m_dialogs.get());
     m_server.useDatabase(*m_dm, m_path);
     m_dm->BcoDados.setLockTimeout(1);
-    m_dm->Plataforma.url = m_sim->baseUrl();
+    m_dm->platform.url = m_sim->baseUrl();
     m_dm->setTransport(m_transport.get());
     m_dm->platformJournal.setPath(m_work.filePath(u"journal.log"_s));
 
@@ -213,7 +213,7 @@ void TestNothingLost::init()
     m_dm = std::make_unique<Tdm>(m_dialogs.get());
     m_server.useDatabase(*m_dm, m_path);
     m_dm->BcoDados.setLockTimeout(1);
-    m_dm->Plataforma.url = m_sim->baseUrl();
+    m_dm->platform.url = m_sim->baseUrl();
     m_dm->setTransport(m_transport.get());
     m_dm->platformJournal.setPath(m_work.filePath(u"journal.log"_s));
     m_dm->FormatoDiaMesAno =

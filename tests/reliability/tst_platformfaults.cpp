@@ -173,7 +173,7 @@ void TestPlatformFaults::init()
     m_main->resize(1200, 700);
 
     // The agreement the platform knows, registered through the program.
-    m_dm->Plataforma.url = m_good->baseUrl();
+    m_dm->platform.url = m_good->baseUrl();
     m_admin.execute(u"insert into BoletoConvenio (BCVCODIGO, BCOCONTAID, BCVCONVENIONUMERO) "
                     u"values (2, '1', 'registrado')"_s,
                     {});
@@ -313,7 +313,7 @@ void TestPlatformFaults::faultChangesNothing()
     }                                     // stopped here: nobody listens on its port
     m_transport->setTotalTimeoutMs(2000); // the stall ends quickly
 
-    m_dm->Plataforma.url = badUrl;
+    m_dm->platform.url = badUrl;
     QToolButton* button = openOperation(operation);
     RecordSet* set = recordOf(operation);
     const QStringList stored = storedRow(operation);
@@ -337,7 +337,7 @@ void TestPlatformFaults::faultChangesNothing()
     QCOMPARE(shownRow(operation), shown);
 
     // The platform is back: the same operation goes through.
-    m_dm->Plataforma.url = m_good->baseUrl();
+    m_dm->platform.url = m_good->baseUrl();
     m_dialogs->expectNotice(operations[operation].success);
     button->click();
     VERIFY_DIALOGS(*m_dialogs);
@@ -360,7 +360,7 @@ void TestPlatformFaults::oddMemberTypesAreStoredAsText()
     m_bad = std::make_unique<Simulator>();
     QVERIFY(m_bad->start(&m_certificates, u"server"_s,
                          {u"--fail"_s, u"odd-members"_s, u"--state"_s, m_stateFile}));
-    m_dm->Plataforma.url = m_bad->baseUrl();
+    m_dm->platform.url = m_bad->baseUrl();
     QToolButton* button = openOperation(operation);
     RecordSet* set = recordOf(operation);
     button->click();
@@ -390,7 +390,7 @@ void TestPlatformFaults::successWithBytesThatAreNotUtf8IsStored()
     m_bad = std::make_unique<Simulator>();
     QVERIFY(m_bad->start(&m_certificates, u"server"_s,
                          {u"--fail"_s, u"bad-utf8"_s, u"--state"_s, m_stateFile}));
-    m_dm->Plataforma.url = m_bad->baseUrl();
+    m_dm->platform.url = m_bad->baseUrl();
     QToolButton* button = openOperation(operation);
     const QStringList before = storedRow(operation);
     m_dialogs->expectNotice(operations[operation].success);

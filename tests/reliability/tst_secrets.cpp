@@ -199,7 +199,7 @@ void TestSecrets::noCredentialInWhatTheUserSees()
     if (!fail.isEmpty())
         extra << u"--fail"_s << fail;
     QVERIFY2(m_sim->start(&m_certificates, certificate, extra), qPrintable(m_sim->error()));
-    m_dm->Plataforma.url = platform == Platform::Elsewhere ? url : m_sim->baseUrl();
+    m_dm->platform.url = platform == Platform::Elsewhere ? url : m_sim->baseUrl();
     if (platform == Platform::Stopped)
         m_sim->stop();
 
