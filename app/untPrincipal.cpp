@@ -12,6 +12,7 @@
 #include "untConvenio.h"
 #include "untDM.h"
 #include "untLogin.h"
+#include "version.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -103,7 +104,7 @@ void TfrmPrincipal::setListWindowFactories(WindowFactory cedente, WindowFactory 
 
 void TfrmPrincipal::FormCreate()
 {
-    versao = QStringLiteral("1.0.033");
+    versao = QStringLiteral(TREVALO_VERSION);
 }
 
 void TfrmPrincipal::showEvent(QShowEvent* event)

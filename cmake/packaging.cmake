@@ -43,7 +43,7 @@ install(CODE [[
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME trevalo)
-set(CPACK_PACKAGE_VERSION 1.0.033)
+set(CPACK_PACKAGE_VERSION ${TREVALO_VERSION})
 set(CPACK_PACKAGE_CONTACT "Trevalo <suporte@trevalo.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Registers beneficiaries, accounts and agreements on a boleto platform")
