@@ -1,8 +1,9 @@
 #include "dbcheckbox.h"
 
-#include "dbedit.h"
-#include "guard.h"
+#include "fieldlink.h"
 #include "recordset.h"
+
+#include <QScopedValueRollback>
 
 DBCheckBox::DBCheckBox(DataSource* source, const QString& fieldName, const QString& caption,
                        QWidget* parent)
@@ -10,7 +11,7 @@ DBCheckBox::DBCheckBox(DataSource* source, const QString& fieldName, const QStri
 {
     setObjectName(fieldName);
     connect(m_link, &FieldLink::changed, this, &DBCheckBox::refresh);
-    connect(this, &QCheckBox::clicked, this, &DBCheckBox::userClicked);
+    connect(this, &QCheckBox::toggled, this, &DBCheckBox::userToggled);
     refresh();
 }
 
@@ -21,19 +22,17 @@ Field* DBCheckBox::field() const
 
 void DBCheckBox::refresh()
 {
+    const QScopedValueRollback<bool> refreshing(m_refreshing, true);
     const bool checked = m_link->text() == checkedValue();
     if (isChecked() != checked)
         setChecked(checked);
 }
 
-void DBCheckBox::userClicked(bool checked)
+void DBCheckBox::userToggled(bool checked)
 {
-    guarded([&] {
-        RecordSet* set = m_link->dataSet();
-        if (set->State() == dsBrowse)
-            set->Edit();
-        field()->SetAsString(checked ? checkedValue() : uncheckedValue());
-    });
+    if (m_refreshing || m_link->writing())
+        return;
+    m_link->write(checked ? checkedValue() : uncheckedValue());
     // What the field holds now (a refused write leaves the old value).
     refresh();
 }

@@ -7,8 +7,9 @@ class Field;
 class FieldLink;
 
 // A check box bound to a flag column: checked when the column holds "1",
-// unchecked for anything else; a click stores "1" or "0", putting a record
-// set in browse state into edit state first.
+// unchecked for anything else. Toggling it stores "1" or "0", putting a
+// record set in browse state into edit state first, however it is toggled:
+// a click, the space bar, or the accessibility interface's "Toggle".
 class DBCheckBox : public QCheckBox
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
 
 private:
     void refresh();
-    void userClicked(bool checked);
+    void userToggled(bool checked);
 
     FieldLink* m_link;
+    bool m_refreshing = false;
 };

@@ -1,7 +1,6 @@
 #include "dbcombobox.h"
 
 #include "dbedit.h"
-#include "guard.h"
 #include "recordset.h"
 
 #include <QLineEdit>
@@ -67,7 +66,7 @@ int DBComboBox::indexOfValue(const QString& value) const
 
 void DBComboBox::refresh()
 {
-    if (m_writing)
+    if (m_link->writing())
         return;
     const QString value = m_link->text();
     const int index = value.isEmpty() ? -1 : indexOfValue(value);
@@ -82,21 +81,7 @@ void DBComboBox::refresh()
 
 void DBComboBox::write(const QString& value)
 {
-    bool changed = false;
-    guarded([&] {
-        RecordSet* set = m_link->dataSet();
-        m_writing = true;
-        struct Reset
-        {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{m_writing};
-        if (set->State() == dsBrowse)
-            set->Edit();
-        const QString before = field()->AsString();
-        field()->SetAsString(value);
-        changed = field()->AsString() != before;
-    });
+    const bool changed = m_link->write(value);
     // What the field holds now (a refused write leaves the old value). A
     // typed text stays as it is while it is what the field holds, so the
     // cursor does not jump.

@@ -52,5 +52,4 @@ private:
     void write(const QString& value);
 
     FieldLink* m_link;
-    bool m_writing = false;
 };

@@ -1,24 +1,6 @@
 #include "dbedit.h"
 
-#include "guard.h"
 #include "recordset.h"
-
-FieldLink::FieldLink(DataSource* source, const QString& fieldName, QObject* parent)
-    : QObject(parent), m_set(source->DataSet()), m_field(&m_set->FieldByName(fieldName))
-{
-    connect(m_set, &RecordSet::rowsReset, this, &FieldLink::changed);
-    connect(m_set, &RecordSet::currentRowChanged, this, &FieldLink::changed);
-    connect(m_set, &RecordSet::stateChanged, this, &FieldLink::changed);
-    connect(m_set, &RecordSet::rowChanged, this, [this](int row) {
-        if (row == m_set->RecNo())
-            emit changed();
-    });
-}
-
-QString FieldLink::text() const
-{
-    return m_set->Active() ? m_field->AsString() : QString();
-}
 
 void limitToColumn(QLineEdit* edit, const Field* field)
 {
@@ -53,7 +35,7 @@ void DBEdit::setReadOnly(bool readOnly)
 
 void DBEdit::refresh()
 {
-    if (m_writing)
+    if (m_link->writing())
         return;
     const QString value = m_link->text();
     if (value != text())
@@ -62,18 +44,7 @@ void DBEdit::refresh()
 
 void DBEdit::userTyped(const QString& typed)
 {
-    guarded([&] {
-        RecordSet* set = m_link->dataSet();
-        m_writing = true;
-        struct Reset
-        {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{m_writing};
-        if (set->State() == dsBrowse)
-            set->Edit();
-        field()->SetAsString(typed);
-    });
+    m_link->write(typed);
     // What the field holds now (a refused write leaves the old value).
     refresh();
 }

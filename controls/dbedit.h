@@ -1,30 +1,12 @@
 #pragma once
 
+#include "fieldlink.h"
+
 #include <QLabel>
 #include <QLineEdit>
 
 class DataSource;
 class Field;
-class RecordSet;
-
-// Follows one field of a record set's current row: shows its value when the
-// row, the state or the value changes.
-class FieldLink : public QObject
-{
-    Q_OBJECT
-public:
-    FieldLink(DataSource* source, const QString& fieldName, QObject* parent);
-    RecordSet* dataSet() const { return m_set; }
-    Field* field() const { return m_field; }
-    QString text() const;
-
-signals:
-    void changed();
-
-private:
-    RecordSet* m_set;
-    Field* m_field;
-};
 
 // Limits what can be typed into `edit` to the size of text column `field`.
 // The column counts characters, the edit UTF-16 units: the edit leaves room
@@ -49,7 +31,6 @@ private:
     void userTyped(const QString& text);
 
     FieldLink* m_link;
-    bool m_writing = false;
 };
 
 // A label showing a field of the current row.

@@ -1,7 +1,7 @@
 #include "dblookup.h"
 
-#include "dbedit.h"
 #include "dbgrid.h"
+#include "fieldlink.h"
 #include "guard.h"
 #include "recordset.h"
 
@@ -77,13 +77,7 @@ void DBLookupComboBox::storedValueChanged()
 
 void DBLookupComboBox::userChose(int index)
 {
-    const QString key = keyAt(index);
-    guarded([&] {
-        RecordSet* set = m_link->dataSet();
-        if (set->State() == dsBrowse)
-            set->Edit();
-        field()->SetAsString(key);
-    });
+    m_link->write(keyAt(index));
     // A refused choice shows the stored value again. A choice that leaves
     // the value as it was still moves the list to the chosen value's row.
     storedValueChanged();

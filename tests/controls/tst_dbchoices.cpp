@@ -8,6 +8,7 @@
 #include "untDM.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -145,6 +146,19 @@ void TestDbChoices::checkBoxStoresOneOrZero()
     QCOMPARE(m_dm->qrBoletoContaBCOCONTAATIVA->AsString(), u"0"_s);
     set->Post();
     QCOMPARE(stored(u"BCOCONTAATIVA"_s, 1), u"0"_s);
+
+    // Toggled through the accessibility interface, as a screen reader or
+    // an automation tool does it.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&box);
+    QVERIFY(access && access->actionInterface());
+    access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(box.isChecked());
+    QCOMPARE(m_dm->qrBoletoContaBCOCONTAATIVA->AsString(), u"1"_s);
+    set->Post();
+    QCOMPARE(stored(u"BCOCONTAATIVA"_s, 1), u"1"_s);
+    access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(m_dm->qrBoletoContaBCOCONTAATIVA->AsString(), u"0"_s);
+    set->Post();
 
     // A value written by code shows at once; a cancelled one goes back.
     set->Edit();
