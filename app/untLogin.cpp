@@ -1,6 +1,7 @@
 #include "untLogin.h"
 
 #include "application.h"
+#include "datawindow.h"
 #include "dialogs.h"
 #include "errors.h"
 #include "guard.h"
@@ -38,8 +39,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Acesso ao Sistema"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(modalWindowFlags());
     setModal(true);
 
     lblSenha = new QLabel(QStringLiteral("Senha:"), this);

@@ -7,25 +7,22 @@
 
 namespace {
 
-[[noreturn]] void stop(UserNotices& notices, const QString& text)
-{
-    notices.notice(text);
-    throw SilentAbort();
-}
-
 // The checks both operations make, in this order; only the first failing
 // one is shown.
 void checkCnpjAndAddress(Tdm& dm, UserNotices& notices)
 {
     if (dm.qrBoletoCedenteBCECNPJ->AsString().size() < 14)
-        stop(notices, QStringLiteral("CNPJ Inválido, por favor verifique."));
+        stopWithNotice(notices, QStringLiteral("CNPJ Inválido, por favor verifique."));
     if (dm.qrBoletoCedenteBCELOGRADOURO->AsString().isEmpty())
-        stop(notices, QStringLiteral("O campo Logradouro é Obrigatório, preencha corretamente."));
+        stopWithNotice(notices,
+                       QStringLiteral("O campo Logradouro é Obrigatório, preencha corretamente."));
     if (dm.qrBoletoCedenteBCECEP->AsString().isEmpty())
-        stop(notices, QStringLiteral("O campo CEP é Obrigatório, preencha corretamente."));
+        stopWithNotice(notices,
+                       QStringLiteral("O campo CEP é Obrigatório, preencha corretamente."));
     if (dm.qrBoletoCedenteBCECODIBGECIDADE->AsString().isEmpty())
-        stop(notices,
-             QStringLiteral("O campo Código IBGE da Cidade é Obrigatório, preencha corretamente."));
+        stopWithNotice(
+            notices,
+            QStringLiteral("O campo Código IBGE da Cidade é Obrigatório, preencha corretamente."));
 }
 
 std::vector<RequestMember> requestMembers(Tdm& dm)
@@ -88,7 +85,7 @@ void registerCedente(Tdm& dm, UserNotices& notices)
     op.checks = [&] {
         // Any character, a blank too, means the platform already has it.
         if (!dm.qrBoletoCedenteBCEIDCEDENTE->AsString().isEmpty())
-            stop(notices, QStringLiteral("Empresa já cadastrada como Cedente na API."));
+            stopWithNotice(notices, QStringLiteral("Empresa já cadastrada como Cedente na API."));
         checkCnpjAndAddress(dm, notices);
     };
     op.method = QStringLiteral("POST");

@@ -35,7 +35,7 @@ QString cleanCnpj(const QString& cnpj)
     return clean;
 }
 
-TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent)
+TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, dm->qrBoletoCedente})
 {
     setObjectName(QStringLiteral("frmCedente"));
     setWindowTitle(QStringLiteral("Controle de Cedente"));
@@ -144,16 +144,7 @@ void TfrmCedente::FormShow()
 {
     // Results the platform gave that their records could not hold yet.
     storeKeptResults(*dm, &dialogs(), {QStringLiteral("BoletoCedente")});
-    dm->qrEmpresa->Close();
-    dm->qrEmpresa->Open();
-    dm->qrBoletoCedente->Close();
-    dm->qrBoletoCedente->Open();
-}
-
-void TfrmCedente::FormClose()
-{
-    dm->qrEmpresa->Close();
-    dm->qrBoletoCedente->Close();
+    reopenRecordSets();
 }
 
 void TfrmCedente::btnSairClick()
@@ -182,9 +173,8 @@ void TfrmCedente::btnCopiarClick()
     dm->qrAux->Open();
     // One or more beneficiaries with this tax number: already copied.
     if (dm->qrAux->RecordCount() >= 1) {
-        dialogs().notice(
-            QStringLiteral("Esta Empresa já foi Copiada para o Cadastro de Cedentes."));
-        throw SilentAbort();
+        stopWithNotice(dialogs(),
+                       QStringLiteral("Esta Empresa já foi Copiada para o Cadastro de Cedentes."));
     }
     RecordSet* cedente = dm->qrBoletoCedente;
     cedente->Append();

@@ -29,7 +29,6 @@ public:
     QWidget* Panel1;
 
     void FormShow() override;
-    void FormClose() override;
     void btnSairClick();
     void btnAlteraClick();
     void btnCopiarClick();

@@ -1,83 +1,68 @@
 #include "untCedenteDados.h"
 
 #include "dbedit.h"
-#include "guard.h"
 #include "untDM.h"
 #include "windowparts.h"
 
 #include <QGroupBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TfrmCedenteDados* frmCedenteDados = nullptr;
 
 using WindowParts::FieldRow;
 
 TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
-    : DataWindow(parent, QStringLiteral("frmCedenteDados"), QStringLiteral("Dados do Cedente"))
+    : DataWindow(parent, QStringLiteral("frmCedenteDados"), QStringLiteral("Dados do Cedente"),
+                 dm->dsBoletoCedente)
 {
-
-    DataSource* ds = dm->dsBoletoCedente;
-    grDados = new QGroupBox(this);
-    grDados->setObjectName(QStringLiteral("grDados"));
-    WindowParts::FieldRows rows(grDados);
-    const auto row = [&] { return rows.next(); };
-    const auto edit = [&](const char* column, const char* name, bool readOnly = false) {
-        auto* e = new DBEdit(ds, QString::fromLatin1(column), grDados);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setReadOnly(readOnly);
-        return e;
-    };
-
-    FieldRow r1 = row();
-    dbCodigo =
-        r1.add(QStringLiteral("Código"), new DBText(ds, QStringLiteral("BCECODIGO"), grDados), 1);
-    dbCodigo->setObjectName(QStringLiteral("dbCodigo"));
-    WindowParts::styleKeyText(dbCodigo);
+    FieldRow r1 = nextRow();
+    dbCodigo = r1.add(QStringLiteral("Código"), keyText("BCECODIGO"), 1);
     dbCNPJ = r1.add(QStringLiteral("CNPJ"), edit("BCECNPJ", "dbCNPJ"), 2);
     DBEdit12 = r1.add(QStringLiteral("ID Cedente"), edit("BCEIDCEDENTE", "DBEdit12", true), 2);
     dbSituacao = r1.add(QStringLiteral("Situação"), edit("BCESITUACAO", "dbSituacao", true), 2);
 
-    dbRazao = row().add(QStringLiteral("Razão Social"), edit("BCERAZAO", "dbRazao"), 1);
-    dbFantasia = row().add(QStringLiteral("Nome Fantasia"), edit("BCEFANTASIA", "dbFantasia"), 1);
+    dbRazao = nextRow().add(QStringLiteral("Razão Social"), edit("BCERAZAO", "dbRazao"), 1);
+    dbFantasia =
+        nextRow().add(QStringLiteral("Nome Fantasia"), edit("BCEFANTASIA", "dbFantasia"), 1);
     dbLogradouro =
-        row().add(QStringLiteral("Logradouro"), edit("BCELOGRADOURO", "dbLogradouro"), 1);
+        nextRow().add(QStringLiteral("Logradouro"), edit("BCELOGRADOURO", "dbLogradouro"), 1);
 
-    FieldRow r5 = row();
+    FieldRow r5 = nextRow();
     dbNumero = r5.add(QStringLiteral("Número"), edit("BCENUMERO", "dbNumero"), 1);
     dbComplemento =
         r5.add(QStringLiteral("Complemento"), edit("BCECOMPLEMENTO", "dbComplemento"), 4);
 
-    FieldRow r6 = row();
+    FieldRow r6 = nextRow();
     dbBairro = r6.add(QStringLiteral("Bairro"), edit("BCEBAIRRO", "dbBairro"), 4);
     dbCEP = r6.add(QStringLiteral("CEP"), edit("BCECEP", "dbCEP"), 1);
     dbCodIBGECidade =
         r6.add(QStringLiteral("Cód. IBGE Cidade"), edit("BCECODIBGECIDADE", "dbCodIBGECidade"), 1);
 
-    FieldRow r7 = row();
+    FieldRow r7 = nextRow();
     dbTelefone = r7.add(QStringLiteral("Telefone"), edit("BCETELEFONE", "dbTelefone"), 1,
                         QStringLiteral("(Somente Números)"));
     dbEmail = r7.add(QStringLiteral("e-mail"), edit("BCEEMAIL", "dbEmail"), 3);
 
-    FieldRow r8 = row();
+    FieldRow r8 = nextRow();
     dbDataCriado =
         r8.add(QStringLiteral("Data Criado"), edit("BCEDATACRIADO", "dbDataCriado", true), 1);
     dbDataAtualizado = r8.add(QStringLiteral("Data Atualizado"),
                               edit("BCEDATAATUALIZADO", "dbDataAtualizado", true), 1);
 
-    FieldRow r9 = row();
+    FieldRow r9 = nextRow();
     dbTOKEN = r9.add(QStringLiteral("TOKEN"), edit("BCETOKEN", "dbTOKEN", true), 1);
     dbTOKENeSales =
         r9.add(QStringLiteral("TOKEN eSales"), edit("BCETOKENESALES", "dbTOKENeSales", true), 1);
 
-    dbConfigEmail = row().add(QStringLiteral("Config e-mail"),
-                              edit("BCECONFIGEMAIL", "dbConfigEmail", true), 1);
-    dbConfigNotificacao = row().add(QStringLiteral("Config Notificação"),
-                                    edit("BCECONFIGNOTIFICACAO", "dbConfigNotificacao", true), 1);
-    dbMotivoInativacao = row().add(QStringLiteral("Motivo Inativação"),
-                                   edit("BCEMOTIVOINATIVACAO", "dbMotivoInativacao", true), 1);
+    dbConfigEmail = nextRow().add(QStringLiteral("Config e-mail"),
+                                  edit("BCECONFIGEMAIL", "dbConfigEmail", true), 1);
+    dbConfigNotificacao =
+        nextRow().add(QStringLiteral("Config Notificação"),
+                      edit("BCECONFIGNOTIFICACAO", "dbConfigNotificacao", true), 1);
+    dbMotivoInativacao = nextRow().add(QStringLiteral("Motivo Inativação"),
+                                       edit("BCEMOTIVOINATIVACAO", "dbMotivoInativacao", true), 1);
 
-    FieldRow r13 = row();
+    FieldRow r13 = nextRow();
     dbDataAtivacao = r13.add(QStringLiteral("Data Ativação"),
                              edit("BCEDATAATIVACAO", "dbDataAtivacao", true), 1);
     dbDataInativacao = r13.add(QStringLiteral("Data Inativação"),
@@ -87,41 +72,32 @@ TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
                 edit("BCEVENCIMENTOCERTIFICADO", "dbVencimentoCertificado", true), 1);
 
     dbCertificado =
-        row().add(QStringLiteral("Certificado"), edit("BCECERTIFICADO", "dbCertificado"), 1);
+        nextRow().add(QStringLiteral("Certificado"), edit("BCECERTIFICADO", "dbCertificado"), 1);
 
-    WindowParts::addDataButtons(this, grDados, btnCancelar, btnGravar);
-
-    WindowParts::chainTabOrder({dbRazao,
-                                dbFantasia,
-                                dbCNPJ,
-                                dbLogradouro,
-                                dbNumero,
-                                dbComplemento,
-                                dbBairro,
-                                dbCEP,
-                                dbCodIBGECidade,
-                                dbTelefone,
-                                dbEmail,
-                                DBEdit12,
-                                dbDataCriado,
-                                dbDataAtualizado,
-                                dbTOKEN,
-                                dbTOKENeSales,
-                                dbSituacao,
-                                dbConfigEmail,
-                                dbConfigNotificacao,
-                                dbMotivoInativacao,
-                                dbDataAtivacao,
-                                dbDataInativacao,
-                                dbCertificado,
-                                dbVencimentoCertificado,
-                                btnGravar,
-                                btnCancelar});
-
-    connect(btnGravar, &QPushButton::clicked, this, guard([this] { btnGravarClick(); }));
-    connect(btnCancelar, &QPushButton::clicked, this, guard([this] { btnCancelarClick(); }));
-
-    fixSize(760);
+    finish(760, {dbRazao,
+                 dbFantasia,
+                 dbCNPJ,
+                 dbLogradouro,
+                 dbNumero,
+                 dbComplemento,
+                 dbBairro,
+                 dbCEP,
+                 dbCodIBGECidade,
+                 dbTelefone,
+                 dbEmail,
+                 DBEdit12,
+                 dbDataCriado,
+                 dbDataAtualizado,
+                 dbTOKEN,
+                 dbTOKENeSales,
+                 dbSituacao,
+                 dbConfigEmail,
+                 dbConfigNotificacao,
+                 dbMotivoInativacao,
+                 dbDataAtivacao,
+                 dbDataInativacao,
+                 dbCertificado,
+                 dbVencimentoCertificado});
 }
 
 void TfrmCedenteDados::FormShow()
@@ -129,22 +105,4 @@ void TfrmCedenteDados::FormShow()
     btnGravar->setVisible(grDados->isEnabled());
     if (grDados->isEnabled())
         dbCNPJ->setFocus(Qt::OtherFocusReason);
-}
-
-void TfrmCedenteDados::btnGravarClick()
-{
-    dm->qrBoletoCedente->Post();
-    close();
-}
-
-void TfrmCedenteDados::btnCancelarClick()
-{
-    close();
-}
-
-void TfrmCedenteDados::FormClose()
-{
-    RecordSet* set = dm->qrBoletoCedente;
-    if (set->State() != dsBrowse)
-        set->Cancel();
 }

@@ -4,8 +4,6 @@
 
 class DBEdit;
 class DBText;
-class QGroupBox;
-class QPushButton;
 
 // The beneficiary data-entry window: edits the current row of
 // qrBoletoCedente in place; "Gravar" posts it, anything else discards.
@@ -15,7 +13,6 @@ class TfrmCedenteDados : public DataWindow
 public:
     explicit TfrmCedenteDados(QWidget* parent = nullptr);
 
-    QGroupBox* grDados;
     DBText* dbCodigo;
     DBEdit* dbCNPJ;
     DBEdit* DBEdit12;
@@ -41,13 +38,8 @@ public:
     DBEdit* dbDataInativacao;
     DBEdit* dbVencimentoCertificado;
     DBEdit* dbCertificado;
-    QPushButton* btnCancelar;
-    QPushButton* btnGravar;
 
     void FormShow() override;
-    void FormClose() override;
-    void btnGravarClick();
-    void btnCancelarClick();
 };
 
 // The data-entry window made last; each alter makes a new one, and the old

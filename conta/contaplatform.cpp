@@ -7,19 +7,14 @@
 
 namespace {
 
-[[noreturn]] void stop(UserNotices& notices, const QString& text)
-{
-    notices.notice(text);
-    throw SilentAbort();
-}
-
 // The checks both operations make, in this order.
 void checkConta(Tdm& dm, UserNotices& notices)
 {
     if (dm.qrBoletoConta->RecordCount() == 0)
-        stop(notices, QStringLiteral("Selecione uma Conta para Registrar na API."));
+        stopWithNotice(notices, QStringLiteral("Selecione uma Conta para Registrar na API."));
     if (dm.qrBoletoContaBCOCONTACODBENEFICIARIO->AsString().isEmpty())
-        stop(notices, QStringLiteral("Código da Conta do Beneficiário é campo obrigatório."));
+        stopWithNotice(notices,
+                       QStringLiteral("Código da Conta do Beneficiário é campo obrigatório."));
 }
 
 std::vector<RequestMember> requestMembers(Tdm& dm)

@@ -19,7 +19,8 @@
 
 using WindowParts::toolButton;
 
-TfrmConta::TfrmConta(QWidget* parent) : ListWindow(parent)
+TfrmConta::TfrmConta(QWidget* parent)
+    : ListWindow(parent, {dm->qrEmpresa, dm->qrBoletoCedente, dm->qrBoletoConta})
 {
     setObjectName(QStringLiteral("frmConta"));
     setWindowTitle(QStringLiteral("Controle de Contas do Cedente"));
@@ -100,24 +101,12 @@ void TfrmConta::FormShow()
 {
     // Results the platform gave that their records could not hold yet.
     storeKeptResults(*dm, &dialogs(), {QStringLiteral("BoletoConta")});
-    dm->qrEmpresa->Close();
-    dm->qrEmpresa->Open();
-    dm->qrBoletoCedente->Close();
-    dm->qrBoletoCedente->Open();
-    dm->qrBoletoConta->Close();
-    dm->qrBoletoConta->Open();
+    reopenRecordSets();
     if (dm->qrBoletoCedente->RecordCount() > 0)
         return;
     dialogs().notice(QStringLiteral("Cadastre pelo menos um Cedente para cadastrar uma Conta."));
     FormClose();
     closeOnceShown();
-}
-
-void TfrmConta::FormClose()
-{
-    dm->qrEmpresa->Close();
-    dm->qrBoletoCedente->Close();
-    dm->qrBoletoConta->Close();
 }
 
 void TfrmConta::btnSairClick()
@@ -142,8 +131,7 @@ void TfrmConta::btnIncluirClick()
 void TfrmConta::btnAlteraClick()
 {
     if (dm->qrBoletoConta->RecordCount() == 0) {
-        dialogs().notice(QStringLiteral("Selecione uma Conta para editar."));
-        throw SilentAbort();
+        stopWithNotice(dialogs(), QStringLiteral("Selecione uma Conta para editar."));
     }
     dm->qrBoletoConta->Edit();
     frmContaDados = new TfrmContaDados(window());
@@ -155,8 +143,7 @@ void TfrmConta::btnInativarClick()
 {
     RecordSet* conta = dm->qrBoletoConta;
     if (conta->RecordCount() == 0) {
-        dialogs().notice(QStringLiteral("Nenhuma Conta Selecionada."));
-        throw SilentAbort();
+        stopWithNotice(dialogs(), QStringLiteral("Nenhuma Conta Selecionada."));
     }
     // Anything but "0", an empty flag too, counts as active.
     const bool inactive = dm->qrBoletoContaBCOCONTAATIVA->AsString() == QStringLiteral("0");

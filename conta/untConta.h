@@ -28,7 +28,6 @@ public:
     QWidget* Panel1;
 
     void FormShow() override;
-    void FormClose() override;
     void btnSairClick();
     void btnIncluirClick();
     void btnAlteraClick();

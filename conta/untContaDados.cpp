@@ -16,43 +16,19 @@
 
 QPointer<TfrmContaDados> frmContaDados;
 
-namespace {
-
-[[noreturn]] void refuse(const QString& text)
-{
-    dialogs().notice(text);
-    throw SilentAbort();
-}
-
-} // namespace
-
 using WindowParts::FieldRow;
 
 TfrmContaDados::TfrmContaDados(QWidget* parent)
-    : DataWindow(parent, QStringLiteral("frmContaDados"), QStringLiteral("Dados do Cedente"))
+    : DataWindow(parent, QStringLiteral("frmContaDados"), QStringLiteral("Dados do Cedente"),
+                 dm->dsBoletoConta)
 {
     setAttribute(Qt::WA_DeleteOnClose);
 
-    DataSource* ds = dm->dsBoletoConta;
-    grDados = new QGroupBox(this);
-    grDados->setObjectName(QStringLiteral("grDados"));
-    WindowParts::FieldRows rows(grDados);
-    const auto row = [&] { return rows.next(); };
-    const auto edit = [&](const char* column, const char* name, bool readOnly = false) {
-        auto* e = new DBEdit(ds, QString::fromLatin1(column), grDados);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setReadOnly(readOnly);
-        return e;
-    };
-
-    FieldRow r1 = row();
-    dbCodigo =
-        r1.add(QStringLiteral("Código"), new DBText(ds, QStringLiteral("BCOCODIGO"), grDados), 1);
-    dbCodigo->setObjectName(QStringLiteral("dbCodigo"));
-    WindowParts::styleKeyText(dbCodigo);
+    FieldRow r1 = nextRow();
+    dbCodigo = r1.add(QStringLiteral("Código"), keyText("BCOCODIGO"), 1);
     dbCedente =
         r1.add(QStringLiteral("Cedente"),
-               new DBLookupComboBox(ds, QStringLiteral("BCECNPJ"), dm->dsBoletoCedente,
+               new DBLookupComboBox(dataSource(), QStringLiteral("BCECNPJ"), dm->dsBoletoCedente,
                                     QStringLiteral("BCECNPJ"), QStringLiteral("BCERAZAO"), grDados),
                5);
     dbCedente->setObjectName(QStringLiteral("dbCedente"));
@@ -62,60 +38,48 @@ TfrmContaDados::TfrmContaDados(QWidget* parent)
     dbIDCedente =
         r1.add(QStringLiteral("ID Cedente"), edit("BCEIDCEDENTE", "dbIDCedente", true), 2);
 
-    FieldRow r2 = row();
+    FieldRow r2 = nextRow();
     dbCodBanco =
         r2.add(QStringLiteral("Código Banco"), edit("BCOCONTACODIGOBANCO", "dbCodBanco"), 1);
     dbAgencia = r2.add(QStringLiteral("Agência"), edit("BCOCONTAAGENCIA", "dbAgencia"), 1);
     dbAgenciaDV = r2.add(QStringLiteral("Agência DV"), edit("BCOCONTAAGENCIADV", "dbAgenciaDV"), 1);
     r2.addSpace(3);
 
-    FieldRow r3 = row();
+    FieldRow r3 = nextRow();
     dbNumConta = r3.add(QStringLiteral("Número Conta"), edit("BCOCONTANUMERO", "dbNumConta"), 3);
     dbNumContaDV =
         r3.add(QStringLiteral("Número Conta DV"), edit("BCOCONTANUMERODV", "dbNumContaDV"), 1);
     dbContaAtiva = r3.addCaptioned(
-        new DBCheckBox(ds, QStringLiteral("BCOCONTAATIVA"), QStringLiteral("Conta Ativa"), grDados),
-        2);
-    dbContaAtiva->setObjectName(QStringLiteral("dbContaAtiva"));
+        checkBox("BCOCONTAATIVA", "dbContaAtiva", QStringLiteral("Conta Ativa")), 2);
 
-    FieldRow r4 = row();
-    dbTipo = r4.add(
-        QStringLiteral("Tipo Conta"),
-        new DBComboBox(ds, QStringLiteral("BCOCONTATIPO"), DBComboBox::Style::Editable, grDados),
-        2);
-    dbTipo->setObjectName(QStringLiteral("dbTipo"));
+    FieldRow r4 = nextRow();
+    dbTipo = r4.add(QStringLiteral("Tipo Conta"),
+                    comboBox("BCOCONTATIPO", "dbTipo", DBComboBox::Style::Editable), 2);
     dbTipo->setChoices({QStringLiteral("CORRENTE"), QStringLiteral("POUPANCA")});
     dbCodBeneficiario = r4.add(QStringLiteral("Código do Beneficiário"),
                                edit("BCOCONTACODBENEFICIARIO", "dbCodBeneficiario"), 2);
     r4.addSpace(2);
 
-    FieldRow r5 = row();
+    FieldRow r5 = nextRow();
     dbCedenteCNPJ =
         r5.add(QStringLiteral("CNPJ Cedente"), edit("BCECNPJ", "dbCedenteCNPJ", true), 2);
     r5.addSpace(4);
 
-    FieldRow r6 = row();
+    FieldRow r6 = nextRow();
     dbContaID = r6.add(QStringLiteral("ID Conta"), edit("BCOCONTAID", "dbContaID", true), 1);
     dbStatus = r6.add(QStringLiteral("Status"), edit("BCOSTATUS", "dbStatus", true), 1);
 
-    FieldRow r7 = row();
+    FieldRow r7 = nextRow();
     dbDataCriado =
         r7.add(QStringLiteral("Data Criado"), edit("BCODATACRIADO", "dbDataCriado", true), 1);
     dbDataAtualizado = r7.add(QStringLiteral("Data Atualizado"),
                               edit("BCODATAATUALIZADO", "dbDataAtualizado", true), 1);
 
-    WindowParts::addDataButtons(this, grDados, btnCancelar, btnGravar);
-
-    WindowParts::chainTabOrder({dbCedente, dbIDCedente, dbCodBanco, dbAgencia, dbAgenciaDV,
-                                dbNumConta, dbNumContaDV, dbContaAtiva, dbTipo, dbCodBeneficiario,
-                                dbContaID, dbStatus, dbDataCriado, dbDataAtualizado, dbCedenteCNPJ,
-                                btnGravar, btnCancelar});
-
     connect(dbCedente, &DBLookupComboBox::exited, this, guard([this] { dbCedenteExit(); }));
-    connect(btnGravar, &QPushButton::clicked, this, guard([this] { btnGravarClick(); }));
-    connect(btnCancelar, &QPushButton::clicked, this, guard([this] { btnCancelarClick(); }));
 
-    fixSize(720);
+    finish(720, {dbCedente, dbIDCedente, dbCodBanco, dbAgencia, dbAgenciaDV, dbNumConta,
+                 dbNumContaDV, dbContaAtiva, dbTipo, dbCodBeneficiario, dbContaID, dbStatus,
+                 dbDataCriado, dbDataAtualizado, dbCedenteCNPJ});
 }
 
 void TfrmContaDados::FormShow()
@@ -148,25 +112,17 @@ void TfrmContaDados::btnGravarClick()
 {
     // Characters are counted, blanks too; nothing asks for digits.
     if (dm->qrBoletoContaBCOCONTACODIGOBANCO->AsString().size() < 3)
-        refuse(QStringLiteral("O Número do Banco deve ter pelo menos 3 digitos."));
+        stopWithNotice(dialogs(),
+                       QStringLiteral("O Número do Banco deve ter pelo menos 3 digitos."));
     if (dm->qrBoletoContaBCOCONTAAGENCIA->AsString().size() < 4)
-        refuse(QStringLiteral("O Número do Agência deve ter pelo menos 4 digitos."));
+        stopWithNotice(dialogs(),
+                       QStringLiteral("O Número do Agência deve ter pelo menos 4 digitos."));
     if (dm->qrBoletoContaBCOCONTANUMERO->AsString().size() < 3)
-        refuse(QStringLiteral("Número da Conta do Cedente é de Preenchimento Obrigatório."));
+        stopWithNotice(
+            dialogs(),
+            QStringLiteral("Número da Conta do Cedente é de Preenchimento Obrigatório."));
     if (dm->qrBoletoContaBCOCONTACODBENEFICIARIO->AsString().isEmpty())
-        refuse(QStringLiteral("Código do Beneficiário é de Preenchimento Obrigatório."));
-    dm->qrBoletoConta->Post();
-    close();
-}
-
-void TfrmContaDados::btnCancelarClick()
-{
-    close();
-}
-
-void TfrmContaDados::FormClose()
-{
-    RecordSet* set = dm->qrBoletoConta;
-    if (set->State() != dsBrowse)
-        set->Cancel();
+        stopWithNotice(dialogs(),
+                       QStringLiteral("Código do Beneficiário é de Preenchimento Obrigatório."));
+    DataWindow::btnGravarClick();
 }

@@ -9,8 +9,6 @@ class DBComboBox;
 class DBEdit;
 class DBLookupComboBox;
 class DBText;
-class QGroupBox;
-class QPushButton;
 
 // The account data-entry window: edits the current row of qrBoletoConta in
 // place and ties it to a beneficiary chosen from qrBoletoCedente; "Gravar"
@@ -22,7 +20,6 @@ class TfrmContaDados : public DataWindow
 public:
     explicit TfrmContaDados(QWidget* parent = nullptr);
 
-    QGroupBox* grDados;
     DBText* dbCodigo;
     DBLookupComboBox* dbCedente;
     DBEdit* dbIDCedente;
@@ -39,14 +36,10 @@ public:
     DBEdit* dbStatus;
     DBEdit* dbDataCriado;
     DBEdit* dbDataAtualizado;
-    QPushButton* btnCancelar;
-    QPushButton* btnGravar;
 
     void FormShow() override;
-    void FormClose() override;
     void dbCedenteExit();
-    void btnGravarClick();
-    void btnCancelarClick();
+    void btnGravarClick() override;
 };
 
 // The data-entry window open at the moment; null when there is none.

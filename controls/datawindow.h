@@ -1,24 +1,66 @@
 #pragma once
 
+#include "dbcombobox.h"
+#include "windowparts.h"
+
 #include <QDialog>
 
-// A data-entry window: modal, a title and a close box, a fixed border. Its
-// FormShow runs whenever the program shows it, its FormClose whenever it
-// closes ("Gravar", "Cancelar", Esc or the close box); both through the
-// handler guard.
+#include <initializer_list>
+
+class DataSource;
+class DBCheckBox;
+class DBEdit;
+class DBText;
+class QGroupBox;
+class QPushButton;
+class RecordSet;
+
+// The frame of the program's modal windows: a title and a close box only.
+Qt::WindowFlags modalWindowFlags();
+
+// A data-entry window over the current row of one data source: modal, a
+// fixed border, its labelled fields in the group grDados, and under them
+// "Cancelar" and "Gravar". "Gravar" posts the row and closes the window;
+// closing it any other way cancels what was not posted. Its FormShow runs
+// whenever the program shows it, its FormClose whenever it closes; both,
+// and the buttons, through the handler guard.
 class DataWindow : public QDialog
 {
     Q_OBJECT
 public:
-    DataWindow(QWidget* parent, const QString& name, const QString& caption);
+    DataWindow(QWidget* parent, const QString& name, const QString& caption, DataSource* source);
+
+    QGroupBox* grDados;
+    QPushButton* btnCancelar = nullptr;
+    QPushButton* btnGravar = nullptr;
 
     virtual void FormShow() = 0;
-    virtual void FormClose() = 0;
+    // Cancels the record set unless it is in browse state: a new row is
+    // dropped, an altered one returns to its stored values.
+    virtual void FormClose();
+    // Posts the record set, then closes the window.
+    virtual void btnGravarClick();
+    void btnCancelarClick();
+
+    DataSource* dataSource() const { return m_source; }
+    RecordSet* record() const;
 
 protected:
-    // Ends the construction: `width` wide, as tall as the controls need,
-    // and not resizable.
-    void fixSize(int width);
+    // The next row of labelled fields in grDados.
+    WindowParts::FieldRow nextRow() { return m_rows.next(); }
+    // Controls of grDados bound to `column` of the data source, named `name`.
+    DBText* keyText(const char* column); // "dbCodigo", in bold
+    DBEdit* edit(const char* column, const char* name, bool readOnly = false);
+    DBCheckBox* checkBox(const char* column, const char* name, const QString& caption);
+    DBComboBox* comboBox(const char* column, const char* name, DBComboBox::Style style);
+
+    // Ends the construction: the two buttons, the focus through `fields`
+    // then "Gravar" and "Cancelar", `width` wide and not resizable.
+    void finish(int width, std::initializer_list<QWidget*> fields);
 
     void showEvent(QShowEvent* event) override;
+
+private:
+    DataSource* m_source;
+    WindowParts::FieldRows m_rows;
 };

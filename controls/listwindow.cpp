@@ -1,13 +1,33 @@
 #include "listwindow.h"
 
 #include "guard.h"
+#include "recordset.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QShowEvent>
 #include <QTimer>
 
-ListWindow::ListWindow(QWidget* parent) : QWidget(parent) {}
+ListWindow::ListWindow(QWidget* parent, std::initializer_list<RecordSet*> shown,
+                       std::initializer_list<RecordSet*> alsoClosed)
+    : QWidget(parent), m_shown(shown), m_closed(shown)
+{
+    m_closed.insert(m_closed.end(), alsoClosed);
+}
+
+void ListWindow::reopenRecordSets()
+{
+    for (RecordSet* set : m_shown) {
+        set->Close();
+        set->Open();
+    }
+}
+
+void ListWindow::FormClose()
+{
+    for (RecordSet* set : m_closed)
+        set->Close();
+}
 
 void ListWindow::closeWindow()
 {
@@ -25,8 +45,8 @@ void ListWindow::closeOnceShown()
 void ListWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
+    if (!m_firstShowDone) {
+        m_firstShowDone = true;
         guarded([this] { FormShow(); });
     }
 }

@@ -2,19 +2,33 @@
 
 #include <QWidget>
 
-// A list window of the main window's workspace. Its FormShow runs once,
-// from the first show; its FormClose whenever it closes, by its "Sair" or
-// its close box. Both run through the handler guard.
+#include <initializer_list>
+#include <vector>
+
+class RecordSet;
+
+// A list window of the main window's workspace, over record sets it shares
+// with the other list windows. Its FormShow runs once, from the first show;
+// its FormClose whenever it closes, by its "Sair" or its close box. Both run
+// through the handler guard.
 class ListWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ListWindow(QWidget* parent = nullptr);
+    // `shown`: the record sets its FormShow reads anew, in this order;
+    // `alsoClosed`: others it fills itself. FormClose closes them all.
+    ListWindow(QWidget* parent, std::initializer_list<RecordSet*> shown,
+               std::initializer_list<RecordSet*> alsoClosed = {});
 
     virtual void FormShow() = 0;
-    virtual void FormClose() = 0;
+    // Closes the record sets, for every window that shows them.
+    virtual void FormClose();
 
 protected:
+    // Closes and opens again the record sets it shows, which then stand on
+    // their first rows.
+    void reopenRecordSets();
+
     // Closes the window: its sub-window when it lives in the workspace.
     void closeWindow();
     // Closes it as soon as the show in progress is over (FormShow found
@@ -25,5 +39,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool m_shown = false;
+    std::vector<RecordSet*> m_shown;
+    std::vector<RecordSet*> m_closed;
+    bool m_firstShowDone = false;
 };

@@ -7,12 +7,6 @@
 
 namespace {
 
-[[noreturn]] void stop(UserNotices& notices, const QString& text)
-{
-    notices.notice(text);
-    throw SilentAbort();
-}
-
 std::vector<RequestMember> requestMembers(Tdm& dm)
 {
     const auto text = [](Field* f) { return RequestValue(f->AsString()); };
@@ -90,9 +84,10 @@ void registerConvenio(Tdm& dm, UserNotices& notices)
     op.name = QStringLiteral("Registrar Convênio");
     op.checks = [&] {
         if (dm.qrBoletoConvenio->RecordCount() == 0)
-            stop(notices, QStringLiteral("Selecione um Convênio para Registrar na API."));
+            stopWithNotice(notices, QStringLiteral("Selecione um Convênio para Registrar na API."));
         if (!dm.qrBoletoConvenioBCVCONVENIODATACRIADO->AsString().isEmpty())
-            stop(notices, QStringLiteral("Convênio cadastrado na API, só pode ser Alterado."));
+            stopWithNotice(notices,
+                           QStringLiteral("Convênio cadastrado na API, só pode ser Alterado."));
     };
     op.method = QStringLiteral("POST");
     op.url = dm.platform.url + PlatformPath::convenios();
@@ -111,7 +106,7 @@ void updateConvenio(Tdm& dm, UserNotices& notices)
     op.name = QStringLiteral("Atualizar Convênio");
     op.checks = [&] {
         if (dm.qrBoletoConvenio->RecordCount() == 0)
-            stop(notices, QStringLiteral("Selecione um Convênio para Alterar na API."));
+            stopWithNotice(notices, QStringLiteral("Selecione um Convênio para Alterar na API."));
     };
     op.method = QStringLiteral("PUT");
     op.url = dm.platform.url + PlatformPath::convenios() +

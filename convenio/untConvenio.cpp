@@ -22,7 +22,9 @@
 
 using WindowParts::toolButton;
 
-TfrmConvenio::TfrmConvenio(QWidget* parent) : ListWindow(parent)
+TfrmConvenio::TfrmConvenio(QWidget* parent)
+    : ListWindow(parent, {dm->qrEmpresa, dm->qrBoletoCedente, dm->qrBoletoConta},
+                 {dm->qrBoletoConvenio})
 {
     setObjectName(QStringLiteral("frmConvenio"));
     setWindowTitle(QStringLiteral("Controle de Convênios"));
@@ -149,12 +151,7 @@ void TfrmConvenio::FormShow()
 {
     // Results the platform gave that their records could not hold yet.
     storeKeptResults(*dm, &dialogs(), {QStringLiteral("BoletoConvenio")});
-    dm->qrEmpresa->Close();
-    dm->qrEmpresa->Open();
-    dm->qrBoletoCedente->Close();
-    dm->qrBoletoCedente->Open();
-    dm->qrBoletoConta->Close();
-    dm->qrBoletoConta->Open();
+    reopenRecordSets();
     if (dm->qrBoletoConta->RecordCount() == 0) {
         dialogs().notice(
             QStringLiteral("Cadastre pelo menos uma conta para cadastrar um Cedente."));
@@ -198,10 +195,7 @@ void TfrmConvenio::RxDBGrid2CellClick(Field*)
 void TfrmConvenio::FormClose()
 {
     m_followAccounts = false;
-    dm->qrEmpresa->Close();
-    dm->qrBoletoCedente->Close();
-    dm->qrBoletoConta->Close();
-    dm->qrBoletoConvenio->Close();
+    ListWindow::FormClose();
 }
 
 void TfrmConvenio::btnSairClick()
@@ -228,8 +222,7 @@ void TfrmConvenio::btnIncluirClick()
 void TfrmConvenio::btnAlteraClick()
 {
     if (dm->qrBoletoConvenio->RecordCount() == 0) {
-        dialogs().notice(QStringLiteral("Selecione um Convênio para editar."));
-        throw SilentAbort();
+        stopWithNotice(dialogs(), QStringLiteral("Selecione um Convênio para editar."));
     }
     dm->qrBoletoConvenio->Edit();
     frmConvenioDados = new TfrmConvenioDados(window());

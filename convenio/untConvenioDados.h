@@ -8,8 +8,6 @@ class DBCheckBox;
 class DBComboBox;
 class DBEdit;
 class DBText;
-class QGroupBox;
-class QPushButton;
 
 // The agreement data-entry window: edits the current row of
 // qrBoletoConvenio in place. The CNAB standard decides whether the wallet
@@ -21,7 +19,6 @@ class TfrmConvenioDados : public DataWindow
 public:
     explicit TfrmConvenioDados(QWidget* parent = nullptr);
 
-    QGroupBox* grDados;
     DBText* dbCodigo;
     DBEdit* dbContaID;
     DBEdit* dbConvenioNum;
@@ -44,14 +41,9 @@ public:
     DBEdit* dbNumeroContrato;
     DBEdit* dbDataCriado;
     DBEdit* dbDataAtualizado;
-    QPushButton* btnCancelar;
-    QPushButton* btnGravar;
 
     void FormShow() override;
-    void FormClose() override;
     void dbPadraoCNABChange();
-    void btnGravarClick();
-    void btnCancelarClick();
 };
 
 // The data-entry window open at the moment; null when there is none.
