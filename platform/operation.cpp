@@ -66,12 +66,12 @@ bool storeKeptResultOf(Tdm& dm, UserNotices& notices, const PlatformOperation& o
                       e.message());
     }
     if (result == KeptResult::Gone || result == KeptResult::Conflict) {
-        notices.notice(QStringLiteral("A plataforma já tinha aceitado uma operação deste "
+        stopWithNotice(notices,
+                       QStringLiteral("A plataforma já tinha aceitado uma operação deste "
                                       "registro (ID: %1), e o resultado guardado neste "
                                       "computador não foi gravado: %2. Nada foi enviado. Veja "
                                       "Sistema > Pendências da Plataforma.")
                            .arg(kept->platformId, keptReason(result)));
-        throw SilentAbort();
     }
     // The copied values a failed post left pending are stored now.
     if (record->State() == dsEdit)
