@@ -2,10 +2,12 @@
 
 #include "icons.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,6 +62,12 @@ void FieldRow::addLabelled(const QString& caption, QWidget* control, int stretch
     column->setSpacing(2);
     auto* label = new QLabel(caption, m_parent);
     label->setBuddy(control);
+    // Screen readers take a line edit's name from its label, but not a
+    // drop-down list's, nor that of the editor inside an editable one (the
+    // editor is what has the focus): they would announce the value.
+    control->setAccessibleName(caption);
+    if (auto* list = qobject_cast<QComboBox*>(control); list && list->lineEdit())
+        list->lineEdit()->setAccessibleName(caption);
     if (note.isEmpty()) {
         column->addWidget(label);
     } else {

@@ -1,0 +1,188 @@
+// Every window as a screen reader meets it: each control that can take the
+// keyboard focus has a name, and the name is not merely the control's
+// value ("240" for the CNAB standard).
+#include "application.h"
+#include "pendingresultswindow.h"
+#include "scripteddialogs.h"
+#include "testserver.h"
+#include "untCedenteDados.h"
+#include "untContaDados.h"
+#include "untConvenioDados.h"
+#include "untDM.h"
+#include "untLogin.h"
+#include "untPrincipal.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The name a screen reader announces for `w`. A drop-down list is named by
+// its accessible name alone: Windows' bridge announces its value otherwise
+// (Qt's own name for it is its text, and only Linux's bridge also follows
+// the label relation).
+QString announcedName(QWidget* w, QAccessibleInterface* a)
+{
+    if (!w->accessibleName().isEmpty() || qobject_cast<QComboBox*>(w))
+        return w->accessibleName().trimmed();
+    return a->text(QAccessible::Name).trimmed();
+}
+
+// What the control shows, where that is a value a name could merely repeat.
+QString shownValue(QWidget* w)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text().trimmed();
+    if (auto* list = qobject_cast<QComboBox*>(w))
+        return list->currentText().trimmed();
+    return {};
+}
+
+// What a screen reader would say wrongly of the focusable controls of
+// `window`: one line per control.
+QStringList namingProblems(QWidget* window)
+{
+    QStringList problems;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : std::as_const(widgets)) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(window))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a)
+            continue;
+        const QString name = announcedName(w, a);
+        const QString value = shownValue(w);
+        const QString what = QStringLiteral("%1 \"%2\" in %3")
+                                 .arg(QLatin1String(w->metaObject()->className()), w->objectName(),
+                                      window->objectName());
+        if (name.isEmpty())
+            problems << what + QStringLiteral(": no name (it shows \"%1\")").arg(value);
+        else if (!value.isEmpty() && name == value)
+            problems << what + QStringLiteral(": named only by its value \"%1\"").arg(value);
+    }
+    return problems;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void everyWindow_data();
+    void everyWindow();
+    void mainWindowWithItsListWindows();
+
+private:
+    TestServer m_server;
+    QString m_path;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<Tdm> m_dm;
+};
+
+void TestAccessibility::initTestCase()
+{
+    Application::setQuitHook([] {});
+    REQUIRE_TEST_SERVER();
+    m_server = TestServer::fromEnvironment();
+    Connection admin;
+    m_path = m_server.createDatabase(admin, u"accessibility"_s);
+    admin.executeScript(readTextFile(sourcePath(u"data/demo.sql"_s)));
+    admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (1, 'A', "
+                  u"'12345678000195')"_s,
+                  {});
+    admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID, BCECNPJ, BCOCONTATIPO) "
+                  u"values (1, '7', '12345678000195', 'CORRENTE')"_s,
+                  {});
+    admin.execute(u"insert into BoletoConvenio (BCVCODIGO, BCOCONTAID, BCVCONVENIOPADRAOCNAB, "
+                  u"BCVCONVENIOCARTEIRACODIGO, BCVCONVENIODENSIDAREMESSA, "
+                  u"BCVCONVENIOTIPOWEBSERVICE) values (1, '7', '240', '1', '1600', 'v2')"_s,
+                  {});
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_dm = std::make_unique<Tdm>(m_dialogs.get());
+    m_server.useDatabase(*m_dm, m_path);
+    m_dm->FormatoDiaMesAno =
+        FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    m_dm->FormatoDiaMesAno.shortDateFormat = u"dd/mm/yyyy"_s;
+}
+
+void TestAccessibility::cleanup()
+{
+    if (m_dialogs)
+        VERIFY_DIALOGS(*m_dialogs);
+}
+
+void TestAccessibility::everyWindow_data()
+{
+    // Shows a window on the open record sets; returns it.
+    using Make = std::function<QWidget*(QWidget * parent)>;
+    QTest::addColumn<Make>("make");
+    QTest::newRow("login") << Make([](QWidget* p) -> QWidget* { return new TfrmLogin(p); });
+    QTest::newRow("beneficiary data") << Make([](QWidget* p) -> QWidget* {
+        dm->qrBoletoCedente->Open();
+        return new TfrmCedenteDados(p);
+    });
+    QTest::newRow("account data") << Make([](QWidget* p) -> QWidget* {
+        dm->qrBoletoCedente->Open();
+        dm->qrBoletoConta->Open();
+        return new TfrmContaDados(p);
+    });
+    QTest::newRow("agreement data") << Make([](QWidget* p) -> QWidget* {
+        dm->qrBoletoConvenio->ParamByName(u"xContaID"_s).SetAsString(u"7"_s);
+        dm->qrBoletoConvenio->Open();
+        return new TfrmConvenioDados(p);
+    });
+    QTest::newRow("pending platform results")
+        << Make([](QWidget* p) -> QWidget* { return new PendingResultsWindow(p); });
+}
+
+void TestAccessibility::everyWindow()
+{
+    QFETCH(std::function<QWidget*(QWidget*)>, make);
+    QWidget owner;
+    QWidget* window = make(&owner);
+    window->setWindowModality(Qt::NonModal);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QStringList problems = namingProblems(window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    window->close();
+    for (RecordSet* set : {dm->qrBoletoCedente, dm->qrBoletoConta, dm->qrBoletoConvenio})
+        set->Close();
+}
+
+void TestAccessibility::mainWindowWithItsListWindows()
+{
+    TfrmPrincipal frm;
+    frm.today = [] { return QDate(2026, 12, 12); };
+    onModal([](QWidget* modal) {
+        auto* login = qobject_cast<TfrmLogin*>(modal);
+        QVERIFY(login);
+        QTest::keyClicks(login->edtSenha, u"1234"_s);
+        login->btnEntrar->click();
+    });
+    frm.show();
+    QTRY_VERIFY(acesso);
+    frm.menCadCedenteClick();
+    frm.menCadContaClick();
+    frm.menCadConvenioClick();
+    QVERIFY(frm.frmCedente && frm.frmConta && frm.frmConvenio);
+    const QStringList problems = namingProblems(&frm);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
