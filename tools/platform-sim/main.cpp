@@ -22,87 +22,8 @@ namespace {
 
 using Json = Registry::Json;
 
-struct FailMode
-{
-    const char* name;
-    const char* description;
-};
-
-const FailMode failModes[] = {
-    {"http500-html", "status 500 with an HTML page"},
-    {"http500-json", "status 500 with a JSON failure envelope"},
-    {"not-json", "status 200 with a plain-text body"},
-    {"empty-body", "status 200 with an empty body"},
-    {"status-capital", "the usual answer with \"_status\": \"Sucesso\"; stores nothing"},
-    {"no-dados", "the usual answer without \"_dados\"; stores nothing"},
-    {"dados-not-object", "the usual answer with \"_dados\" a list; stores nothing"},
-    {"odd-members", "the usual answer with members of \"_dados\" of unexpected types "
-                    "(object, list, null, number, boolean); stores nothing"},
-    {"bad-utf8", "the usual answer, doing the usual work, with bytes that are not UTF-8 in "
-                 "\"_mensagem\""},
-    {"quote-body", "status 400, refusing the request with its body quoted in \"_mensagem\""},
-    {"stall", "reads the request, then sends nothing for 120 s"},
-    {"cut-body", "announces the usual answer, sends half, drops the connection"},
-    {"huge-body", "a 20 MiB answer with Content-Length"},
-    {"huge-chunked", "a 20 MiB answer in chunks, without Content-Length"},
-};
-
 constexpr size_t hugeBodyBytes = 20 * 1024 * 1024;
 constexpr int stallSeconds = 120;
-
-void printHelp()
-{
-    std::cout <<
-        R"(Usage: platform-sim [options]
-
-A local stand-in for the boleto platform. It serves
-  POST /api/v1/cedentes/                    register a beneficiary
-  PUT  /api/v1/cedentes/ID                  update it (ID: the "id" it got)
-  POST /api/v1/cedentes/contas/             register an account
-  PUT  /api/v1/cedentes/contas/ID           update it
-  POST /api/v1/cedentes/contas/convenios/   register an agreement
-  PUT  /api/v1/cedentes/contas/convenios/N  update it (N: its "numero_remessa")
-and answers with the envelope {"_status": "sucesso", "_mensagem": ...,
-"_dados": {...}} or, on a refusal, {"_status": "erro", "_mensagem": ...}.
-
-It checks the headers (Content-Type application/json; cnpj-sh
-58204617000290; token-sh b3f9e07a5d21c48f96a0e3d7152bc94e; cnpj-cedente of
-14 characters), that the body is a JSON object with exactly the members of
-the resource and their types (text or boolean), and what a platform would:
-a beneficiary's CNPJ in the body equals cnpj-cedente and is not registered
-twice; accounts and agreements belong to the beneficiary registered under
-cnpj-cedente; an agreement's "Conta" is one of its accounts; updates name
-a registered identifier.
-
-Options:
-  --listen HOST:PORT  address to listen on (default 127.0.0.1:0); port 0
-                      picks a free one. The first line of output is the
-                      base address, e.g. https://127.0.0.1:40123
-  --cert FILE         server certificate (PEM) for HTTPS; with --key
-  --key FILE          its private key (PEM). Without both: plain HTTP,
-                      accepted only on a loopback address
-  --log FILE          appends one JSON line per request: time, method, path,
-                      remote_port, headers (as [name, value] pairs, in the
-                      order sent when "header_order" is "wire"), body,
-                      body_base64, status, reply (or reply_bytes, or
-                      reply_base64 when it is not UTF-8), fail
-  --state FILE        keeps the registrations in FILE across runs
-  --fail MODE         misbehaves on every request:
-)";
-    for (const FailMode& mode : failModes)
-        std::printf("    %-16s%s\n", mode.name, mode.description);
-    std::cout << "  --help              this text\n";
-}
-
-bool knownFailMode(const std::string& name)
-{
-    if (name.empty())
-        return true;
-    for (const FailMode& mode : failModes)
-        if (name == mode.name)
-            return true;
-    return false;
-}
 
 bool isLoopback(const std::string& host)
 {
@@ -172,6 +93,9 @@ struct Options
 };
 
 // Returns 0 to go on, otherwise the exit code.
+void printHelp();
+bool knownFailMode(const std::string& name);
+
 int parseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
@@ -235,33 +159,6 @@ int parseOptions(int argc, char** argv, Options& options)
     return 0;
 }
 
-// The answer of one misbehaviour that does not depend on the request;
-// false when the mode needs the registry's answer.
-bool fixedFailure(const std::string& mode, httplib::Response& res)
-{
-    if (mode == "http500-html") {
-        res.status = 500;
-        res.set_content("<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title>"
-                        "</head>\n<body><h1>Erro interno do servidor</h1></body></html>\n",
-                        "text/html; charset=utf-8");
-    } else if (mode == "http500-json") {
-        res.status = 500;
-        res.set_content(
-            Json{{"_status", "erro"}, {"_mensagem", "Erro interno da plataforma."}}.dump(),
-            "application/json; charset=utf-8");
-    } else if (mode == "not-json") {
-        res.status = 200;
-        res.set_content("Serviço em manutenção. Tente novamente mais tarde.\n",
-                        "text/plain; charset=utf-8");
-    } else if (mode == "empty-body") {
-        res.status = 200;
-        res.set_content("", "application/json");
-    } else {
-        return false;
-    }
-    return true;
-}
-
 void hugeReply(bool chunked, httplib::Response& res)
 {
     // {"_status":"sucesso","_dados":{"id":1,"preenchimento":"xxx...x"}}
@@ -301,6 +198,209 @@ void oddMembers(Json& dados)
     size_t i = 0;
     for (auto& [name, value] : dados.items())
         value = odd[i++ % std::size(odd)];
+}
+
+// One request and its answer, as the modes below make it.
+struct Exchange
+{
+    const httplib::Request& req;
+    const Registry::Request& request;
+    Registry& registry;
+    httplib::Response& res;
+    Json& entry; // the log line: its status and reply are filled in
+    RequestLog& log;
+    const std::atomic<bool>& stopping;
+    bool logged = false;
+};
+
+// How the usual answer is changed.
+struct Variation
+{
+    bool dryRun = false;                       // the registry keeps nothing
+    void (*success)(Json& reply) = nullptr;    // changes a success
+    void (*text)(std::string& body) = nullptr; // changes the bytes sent
+    bool cutBody = false;                      // sends half and drops the connection
+};
+
+// The registry's answer to the request.
+void usual(Exchange& x, const Variation& v = {})
+{
+    Registry::Reply reply = x.registry.handle(x.request, v.dryRun);
+    if (v.success && reply.body.value("_status", "") == "sucesso")
+        v.success(reply.body);
+    x.res.status = reply.status;
+    const auto text = std::make_shared<std::string>(reply.body.dump());
+    if (v.text)
+        v.text(*text);
+    if (v.cutBody) {
+        x.res.set_content_provider(text->size(), "application/json; charset=utf-8",
+                                   [text](size_t offset, size_t, httplib::DataSink& sink) {
+                                       const size_t half = text->size() / 2;
+                                       // Returning false drops the connection mid-body.
+                                       return offset < half &&
+                                              sink.write(text->data() + offset, half - offset);
+                                   });
+    } else {
+        x.res.set_content(*text, "application/json; charset=utf-8");
+    }
+    // The log is JSON, which cannot hold bytes that are not UTF-8.
+    if (v.text)
+        x.entry["reply_base64"] = base64(*text);
+    else
+        x.entry["reply"] = *text;
+}
+
+// An answer that does not depend on the request.
+void fixed(Exchange& x, int status, const std::string& body, const char* type)
+{
+    x.res.status = status;
+    x.res.set_content(body, type);
+    x.entry["reply"] = body;
+}
+
+void huge(Exchange& x, bool chunked)
+{
+    hugeReply(chunked, x.res);
+    x.entry["reply_bytes"] = hugeBodyBytes;
+}
+
+struct FailMode
+{
+    const char* name;
+    const char* description;
+    void (*respond)(Exchange& x);
+};
+
+const FailMode failModes[] = {
+    {"http500-html", "status 500 with an HTML page",
+     [](Exchange& x) {
+         fixed(x, 500,
+               "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title>"
+               "</head>\n<body><h1>Erro interno do servidor</h1></body></html>\n",
+               "text/html; charset=utf-8");
+     }},
+    {"http500-json", "status 500 with a JSON failure envelope",
+     [](Exchange& x) {
+         fixed(x, 500,
+               Json{{"_status", "erro"}, {"_mensagem", "Erro interno da plataforma."}}.dump(),
+               "application/json; charset=utf-8");
+     }},
+    {"not-json", "status 200 with a plain-text body",
+     [](Exchange& x) {
+         fixed(x, 200, "Serviço em manutenção. Tente novamente mais tarde.\n",
+               "text/plain; charset=utf-8");
+     }},
+    {"empty-body", "status 200 with an empty body",
+     [](Exchange& x) { fixed(x, 200, "", "application/json"); }},
+    {"status-capital", "the usual answer with \"_status\": \"Sucesso\"; stores nothing",
+     [](Exchange& x) {
+         usual(x, {true, [](Json& reply) { reply["_status"] = "Sucesso"; }});
+     }},
+    {"no-dados", "the usual answer without \"_dados\"; stores nothing",
+     [](Exchange& x) {
+         usual(x, {true, [](Json& reply) { reply.erase("_dados"); }});
+     }},
+    {"dados-not-object", "the usual answer with \"_dados\" a list; stores nothing",
+     [](Exchange& x) {
+         usual(x, {true, [](Json& reply) { reply["_dados"] = Json::array({"id", 1}); }});
+     }},
+    {"odd-members",
+     "the usual answer with members of \"_dados\" of unexpected types (object, list, null, "
+     "number, boolean); stores nothing",
+     [](Exchange& x) {
+         usual(x, {true, [](Json& reply) { oddMembers(reply["_dados"]); }});
+     }},
+    {"bad-utf8",
+     "the usual answer, doing the usual work, with bytes that are not UTF-8 in \"_mensagem\"",
+     [](Exchange& x) {
+         usual(x, {false, nullptr, [](std::string& body) {
+                       // A Latin-1 "é" and a lone continuation byte.
+                       const std::string key = "\"_mensagem\":\"";
+                       if (const size_t at = body.find(key); at != std::string::npos)
+                           body.insert(at + key.size(), "Conv\xe9nio \x80 ");
+                   }});
+     }},
+    {"quote-body", "status 400, refusing the request with its body quoted in \"_mensagem\"",
+     [](Exchange& x) {
+         // As some servers do: the whole request repeated in the refusal.
+         fixed(x, 400,
+               Json{{"_status", "erro"}, {"_mensagem", "Requisição recusada: " + x.req.body}}.dump(
+                   -1, ' ', false, Json::error_handler_t::replace),
+               "application/json; charset=utf-8");
+     }},
+    {"stall", "reads the request, then sends nothing for 120 s",
+     [](Exchange& x) {
+         x.entry["status"] = nullptr;
+         x.log.write(x.entry);
+         x.logged = true;
+         for (int i = 0; i < stallSeconds * 10 && !x.stopping; ++i)
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         x.res.status = 503;
+     }},
+    {"cut-body", "announces the usual answer, sends half, drops the connection",
+     [](Exchange& x) {
+         usual(x, {true, nullptr, nullptr, true});
+     }},
+    {"huge-body", "a 20 MiB answer with Content-Length", [](Exchange& x) { huge(x, false); }},
+    {"huge-chunked", "a 20 MiB answer in chunks, without Content-Length",
+     [](Exchange& x) { huge(x, true); }},
+};
+
+const FailMode* failMode(const std::string& name)
+{
+    for (const FailMode& mode : failModes)
+        if (name == mode.name)
+            return &mode;
+    return nullptr;
+}
+
+void printHelp()
+{
+    std::cout <<
+        R"(Usage: platform-sim [options]
+
+A local stand-in for the boleto platform. It serves
+  POST /api/v1/cedentes/                    register a beneficiary
+  PUT  /api/v1/cedentes/ID                  update it (ID: the "id" it got)
+  POST /api/v1/cedentes/contas/             register an account
+  PUT  /api/v1/cedentes/contas/ID           update it
+  POST /api/v1/cedentes/contas/convenios/   register an agreement
+  PUT  /api/v1/cedentes/contas/convenios/N  update it (N: its "numero_remessa")
+and answers with the envelope {"_status": "sucesso", "_mensagem": ...,
+"_dados": {...}} or, on a refusal, {"_status": "erro", "_mensagem": ...}.
+
+It checks the headers (Content-Type application/json; cnpj-sh
+58204617000290; token-sh b3f9e07a5d21c48f96a0e3d7152bc94e; cnpj-cedente of
+14 characters), that the body is a JSON object with exactly the members of
+the resource and their types (text or boolean), and what a platform would:
+a beneficiary's CNPJ in the body equals cnpj-cedente and is not registered
+twice; accounts and agreements belong to the beneficiary registered under
+cnpj-cedente; an agreement's "Conta" is one of its accounts; updates name
+a registered identifier.
+
+Options:
+  --listen HOST:PORT  address to listen on (default 127.0.0.1:0); port 0
+                      picks a free one. The first line of output is the
+                      base address, e.g. https://127.0.0.1:40123
+  --cert FILE         server certificate (PEM) for HTTPS; with --key
+  --key FILE          its private key (PEM). Without both: plain HTTP,
+                      accepted only on a loopback address
+  --log FILE          appends one JSON line per request: time, method, path,
+                      remote_port, headers (as [name, value] pairs, in the
+                      order sent when "header_order" is "wire"), body,
+                      body_base64, status, reply (or reply_bytes, or
+                      reply_base64 when it is not UTF-8), fail
+  --state FILE        keeps the registrations in FILE across runs
+  --fail MODE         misbehaves on every request:
+)";
+    for (const FailMode& mode : failModes)
+        std::printf("    %-18s%s\n", mode.name, mode.description);
+    std::cout << "  --help              this text\n";
+}
+
+bool knownFailMode(const std::string& name)
+{
+    return name.empty() || failMode(name);
 }
 
 } // namespace
@@ -368,76 +468,15 @@ int main(int argc, char** argv)
         if (!options.fail.empty())
             entry["fail"] = options.fail;
 
-        const std::string& mode = options.fail;
-        if (mode == "stall") {
-            entry["status"] = nullptr;
-            log.write(entry);
-            for (int i = 0; i < stallSeconds * 10 && !stopping; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            res.status = 503;
-            return;
-        }
-        if (mode == "huge-body" || mode == "huge-chunked") {
-            hugeReply(mode == "huge-chunked", res);
+        Exchange x{req, request, *registry, res, entry, log, stopping};
+        if (const FailMode* mode = failMode(options.fail))
+            mode->respond(x);
+        else
+            usual(x);
+        if (!x.logged) {
             entry["status"] = res.status;
-            entry["reply_bytes"] = hugeBodyBytes;
             log.write(entry);
-            return;
         }
-        if (mode == "quote-body") {
-            // As some servers do: the whole request repeated in the refusal.
-            res.status = 400;
-            res.set_content(
-                Json{{"_status", "erro"}, {"_mensagem", "Requisição recusada: " + req.body}}.dump(
-                    -1, ' ', false, Json::error_handler_t::replace),
-                "application/json; charset=utf-8");
-            entry["status"] = res.status;
-            entry["reply"] = res.body;
-            log.write(entry);
-            return;
-        }
-        if (!fixedFailure(mode, res)) {
-            const bool dryRun = !mode.empty() && mode != "bad-utf8";
-            Registry::Reply reply = registry->handle(request, dryRun);
-            if (reply.body.value("_status", "") == "sucesso") {
-                if (mode == "status-capital")
-                    reply.body["_status"] = "Sucesso";
-                else if (mode == "no-dados")
-                    reply.body.erase("_dados");
-                else if (mode == "dados-not-object")
-                    reply.body["_dados"] = Json::array({"id", 1});
-                else if (mode == "odd-members")
-                    oddMembers(reply.body["_dados"]);
-            }
-            res.status = reply.status;
-            const auto text = std::make_shared<std::string>(reply.body.dump());
-            if (mode == "bad-utf8") {
-                // A Latin-1 "é" and a lone continuation byte.
-                const std::string key = "\"_mensagem\":\"";
-                if (const size_t at = text->find(key); at != std::string::npos)
-                    text->insert(at + key.size(), "Conv\xe9nio \x80 ");
-            }
-            if (mode == "cut-body") {
-                res.set_content_provider(
-                    text->size(), "application/json; charset=utf-8",
-                    [text](size_t offset, size_t, httplib::DataSink& sink) {
-                        const size_t half = text->size() / 2;
-                        // Returning false drops the connection mid-body.
-                        return offset < half && sink.write(text->data() + offset, half - offset);
-                    });
-            } else {
-                res.set_content(*text, "application/json; charset=utf-8");
-            }
-            // The log is JSON, which cannot hold bytes that are not UTF-8.
-            if (mode == "bad-utf8")
-                entry["reply_base64"] = base64(*text);
-            else
-                entry["reply"] = *text;
-        } else {
-            entry["reply"] = res.body;
-        }
-        entry["status"] = res.status;
-        log.write(entry);
     };
     // Every path and method reaches the registry, which refuses what it
     // does not serve with its own envelope.
