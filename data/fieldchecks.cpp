@@ -1,0 +1,583 @@
+#include "fieldchecks.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool allAsciiDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), isAsciiDigit);
+}
+
+// The first character of `text` that `allowed` refuses, for the messages.
+template <typename Allowed> std::optional<QChar> firstRefused(QStringView text, Allowed allowed)
+{
+    for (QChar c : text)
+        if (!allowed(c))
+            return c;
+    return std::nullopt;
+}
+
+QString quoted(QChar c)
+{
+    return c.isSpace() ? u"espaço"_s : u"“%1”"_s.arg(c);
+}
+
+// Check digits of the CNPJ: modulo 11 with the weights 2..9 from the right,
+// each character worth its ASCII code minus 48 ('0'..'9' are 0..9, 'A'..'Z'
+// are 17..42).
+int cnpjCheckDigit(QStringView characters)
+{
+    int sum = 0;
+    int weight = 2;
+    for (qsizetype i = characters.size() - 1; i >= 0; --i) {
+        sum += (characters[i].unicode() - 48) * weight;
+        weight = weight == 9 ? 2 : weight + 1;
+    }
+    const int rest = sum % 11;
+    return rest < 2 ? 0 : 11 - rest;
+}
+
+bool isApostrophe(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\'':
+    case u'`':
+    case 0x00B4: // ´
+    case 0x02BC: // ʼ
+    case 0x2018: // ‘
+    case 0x2019: // ’
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The IBGE codes whose last digit is not the check digit of the first six.
+constexpr QStringView ibgeCheckDigitExceptions[] = {
+    u"2201919", // Bom Princípio do Piauí - PI
+    u"2201988", // Brejo do Piauí - PI
+    u"2202251", // Canavieira - PI
+    u"2611533", // Quixaba - PE
+    u"3117836", // Cônego Marinho - MG
+    u"3152131", // Ponto Chique - MG
+    u"4305871", // Coronel Barros - RS
+    u"5203939", // Buriti de Goiás - GO
+    u"5203962", // Buritinópolis - GO
+};
+
+// ---- The reference lists ----
+
+struct MunicipalityEntry
+{
+    ReferenceData::Municipality value;
+    QString folded;
+    QStringList words; // of the name, then the state and the code
+    QString order;     // among the found ones: the folded name, then the state
+};
+
+struct BankEntry
+{
+    ReferenceData::Bank value;
+    QString folded;
+    QStringList words; // the code, then the name's
+    QString order;     // the folded name, then the code
+};
+
+template <typename Entry> struct List
+{
+    bool read = false;
+    QString error;
+    QList<Entry> entries;
+    QHash<QString, qsizetype> byCode;
+};
+
+struct Reference
+{
+    QMutex mutex;
+    QString folder; // empty: the default
+    List<MunicipalityEntry> municipalities;
+    List<BankEntry> banks;
+};
+
+Reference& reference()
+{
+    static Reference instance;
+    return instance;
+}
+
+QString folderLocked(const Reference& ref)
+{
+    return ref.folder.isEmpty() ? QCoreApplication::applicationDirPath() + u"/reference"_s
+                                : ref.folder;
+}
+
+// Reads a list of `fields` fields a line under the header `header`. Any
+// line out of shape fails the whole file: a partial list would call real
+// codes unknown.
+bool readCsv(const QString& path, const QString& header, qsizetype fields, QList<QStringList>& rows,
+             QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = u"Não foi possível ler %1: %2"_s.arg(path, file.errorString());
+        return false;
+    }
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(u'\n');
+    qsizetype number = 0;
+    for (QString line : lines) {
+        ++number;
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (number == 1) {
+            if (line != header) {
+                error = u"%1: a primeira linha deveria ser “%2”"_s.arg(path, header);
+                return false;
+            }
+            continue;
+        }
+        if (line.isEmpty() && number == lines.size())
+            break;
+        QStringList row = line.split(u';');
+        if (row.size() != fields || row.contains(QString())) {
+            error = u"%1, linha %2: esperados %3 campos"_s.arg(path).arg(number).arg(fields);
+            return false;
+        }
+        rows.append(std::move(row));
+    }
+    return true;
+}
+
+template <typename Entry>
+void finish(List<Entry>& list, const QList<Entry>& entries, const QString& error)
+{
+    list.read = true;
+    list.error = error;
+    list.entries.clear();
+    list.byCode.clear();
+    if (!error.isEmpty())
+        return;
+    list.entries = entries;
+    for (qsizetype i = 0; i < list.entries.size(); ++i)
+        list.byCode.insert(list.entries[i].value.code, i);
+}
+
+void readMunicipalitiesLocked(Reference& ref)
+{
+    if (ref.municipalities.read)
+        return;
+    QList<QStringList> rows;
+    QString error;
+    QList<MunicipalityEntry> entries;
+    const QString path = folderLocked(ref) + u"/municipios.csv"_s;
+    if (readCsv(path, u"codigo;nome;uf"_s, 3, rows, error)) {
+        entries.reserve(rows.size());
+        for (const QStringList& row : std::as_const(rows)) {
+            MunicipalityEntry entry{{row[0], row[1], row[2]}, foldForSearch(row[1]), {}, {}};
+            entry.words = entry.folded.split(u' ');
+            entry.words << row[2].toLower() << row[0];
+            entry.order = entry.folded + u'\x01' + row[2];
+            entries.append(std::move(entry));
+        }
+    }
+    finish(ref.municipalities, entries, error);
+}
+
+void readBanksLocked(Reference& ref)
+{
+    if (ref.banks.read)
+        return;
+    QList<QStringList> rows;
+    QString error;
+    QList<BankEntry> entries;
+    const QString path = folderLocked(ref) + u"/bancos.csv"_s;
+    if (readCsv(path, u"codigo;nome"_s, 2, rows, error)) {
+        entries.reserve(rows.size());
+        for (const QStringList& row : std::as_const(rows)) {
+            BankEntry entry{{row[0], row[1]}, foldForSearch(row[1]), {row[0]}, {}};
+            entry.words << entry.folded.split(u' ');
+            entry.order = entry.folded + u'\x01' + row[0];
+            entries.append(std::move(entry));
+        }
+    }
+    finish(ref.banks, entries, error);
+}
+
+// Whether every typed word begins one of `words`, each after the last.
+bool wordsBegin(const QStringList& typed, const QStringList& words)
+{
+    qsizetype next = 0;
+    for (const QString& word : typed) {
+        while (next < words.size() && !words[next].startsWith(word))
+            ++next;
+        if (next == words.size())
+            return false;
+        ++next;
+    }
+    return true;
+}
+
+// The entries that match `typed`, best first; `exactCode` (if not empty)
+// is a code that counts as the name typed in full.
+template <typename Entry, typename Value>
+QList<Value> search(const QList<Entry>& entries, const QString& typed, const QString& exactCode,
+                    qsizetype limit)
+{
+    const QString folded = foldForSearch(typed);
+    if (folded.isEmpty())
+        return {};
+    const QStringList typedWords = folded.split(u' ');
+    struct Found
+    {
+        int rank;
+        const Entry* entry;
+    };
+    QList<Found> found;
+    for (const Entry& entry : entries) {
+        const bool code = entry.value.code == exactCode;
+        if (!code && !wordsBegin(typedWords, entry.words))
+            continue;
+        const int rank = code || entry.folded == folded    ? 0
+                         : entry.folded.startsWith(folded) ? 1
+                                                           : 2;
+        found.append({rank, &entry});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.entry->order < b.entry->order;
+    });
+    if (limit >= 0 && found.size() > limit)
+        found.resize(limit);
+    QList<Value> values;
+    values.reserve(found.size());
+    for (const Found& f : std::as_const(found))
+        values.append(f.entry->value);
+    return values;
+}
+
+enum class Known
+{
+    Yes,
+    No,
+    Unknowable
+};
+
+Known knownMunicipality(const QString& code)
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readMunicipalitiesLocked(ref);
+    if (!ref.municipalities.error.isEmpty())
+        return Known::Unknowable;
+    return ref.municipalities.byCode.contains(code) ? Known::Yes : Known::No;
+}
+
+Known knownBank(const QString& code)
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readBanksLocked(ref);
+    if (!ref.banks.error.isEmpty())
+        return Known::Unknowable;
+    return ref.banks.byCode.contains(code) ? Known::Yes : Known::No;
+}
+
+// Without the punctuation and blanks a CNPJ or CEP may be typed with.
+QString withoutSeparators(const QString& text)
+{
+    QString bare;
+    bare.reserve(text.size());
+    for (QChar c : text)
+        if (c != u'.' && c != u'/' && c != u'-' && !c.isSpace())
+            bare += c;
+    return bare;
+}
+
+} // namespace
+
+// ---- The checks ----
+
+QString cnpjForStorage(const QString& text)
+{
+    QString cnpj = withoutSeparators(text);
+    // Only a..z: QString::toUpper would turn "ß" into "SS".
+    for (QChar& c : cnpj)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    return cnpj;
+}
+
+QString checkCnpj(const QString& text)
+{
+    const QString cnpj = cnpjForStorage(text);
+    if (cnpj.isEmpty())
+        return {};
+    const auto refused =
+        firstRefused(cnpj, [](QChar c) { return isAsciiDigit(c) || (c >= u'A' && c <= u'Z'); });
+    if (refused)
+        return u"O CNPJ só tem números e letras de A a Z; %1 não vale."_s.arg(quoted(*refused));
+    if (cnpj.size() != 14)
+        return u"O CNPJ tem 14 caracteres sem a pontuação; foram digitados %1."_s.arg(cnpj.size());
+    if (!allAsciiDigits(QStringView(cnpj).sliced(12)))
+        return u"Os dois últimos caracteres do CNPJ (os dígitos verificadores) são números."_s;
+    if (cnpj.count(cnpj[0]) == cnpj.size())
+        return u"Não existe CNPJ com todos os caracteres iguais."_s;
+    const int first = cnpjCheckDigit(QStringView(cnpj).first(12));
+    const int second = cnpjCheckDigit(QStringView(cnpj).first(13));
+    if (cnpj[12].unicode() - u'0' != first || cnpj[13].unicode() - u'0' != second)
+        return u"Os dígitos verificadores do CNPJ não conferem: confira o que foi digitado."_s;
+    return {};
+}
+
+QString cepDigits(const QString& text)
+{
+    QString digits;
+    for (QChar c : text)
+        if (isAsciiDigit(c))
+            digits += c;
+    return digits;
+}
+
+QString checkCep(const QString& text)
+{
+    const QString cep = withoutSeparators(text);
+    if (cep.isEmpty())
+        return {};
+    if (const auto refused = firstRefused(cep, isAsciiDigit))
+        return u"O CEP só tem números; %1 não vale."_s.arg(quoted(*refused));
+    if (cep.size() != 8)
+        return u"O CEP tem 8 dígitos; foram digitados %1."_s.arg(cep.size());
+    if (cep == u"00000000")
+        return u"Não existe o CEP 00000-000."_s;
+    return {};
+}
+
+bool ibgeCheckDigitMatches(QStringView code)
+{
+    if (code.size() != 7 || !allAsciiDigits(code))
+        return false;
+    if (std::find(std::begin(ibgeCheckDigitExceptions), std::end(ibgeCheckDigitExceptions), code) !=
+        std::end(ibgeCheckDigitExceptions))
+        return true;
+    // Weights 1, 2, 1, 2, 1, 2 over the first six digits, adding up the
+    // digits of each product.
+    int sum = 0;
+    for (int i = 0; i < 6; ++i) {
+        const int product = (code[i].unicode() - u'0') * (i % 2 ? 2 : 1);
+        sum += product / 10 + product % 10;
+    }
+    return code[6].unicode() - u'0' == (10 - sum % 10) % 10;
+}
+
+QString checkIbgeCode(const QString& text)
+{
+    const QString code = text.trimmed();
+    if (code.isEmpty())
+        return {};
+    if (const auto refused = firstRefused(code, isAsciiDigit))
+        return u"O código IBGE do município só tem números; %1 não vale."_s.arg(quoted(*refused));
+    if (code.size() != 7)
+        return u"O código IBGE do município tem 7 dígitos; foram digitados %1."_s.arg(code.size());
+    const Known known = knownMunicipality(code);
+    if (known == Known::Yes)
+        return {};
+    if (!ibgeCheckDigitMatches(code))
+        return u"O dígito verificador do código IBGE não confere: confira o que foi digitado."_s;
+    if (known == Known::No)
+        return u"Nenhum município tem o código IBGE %1."_s.arg(code);
+    return {};
+}
+
+QString checkBankCode(const QString& text)
+{
+    const QString code = text.trimmed();
+    if (code.isEmpty())
+        return {};
+    if (const auto refused = firstRefused(code, isAsciiDigit))
+        return u"O código do banco só tem números; %1 não vale."_s.arg(quoted(*refused));
+    if (code.size() != 3)
+        return u"O código do banco tem 3 dígitos (por exemplo, 001)."_s;
+    if (knownBank(code) == Known::No)
+        return u"Nenhum banco conhecido tem o código %1."_s.arg(code);
+    return {};
+}
+
+QString checkEmail(const QString& text)
+{
+    const QString email = text.trimmed();
+    if (email.isEmpty())
+        return {};
+    if (std::any_of(email.begin(), email.end(), [](QChar c) { return c.isSpace(); }))
+        return u"O e-mail não pode ter espaços."_s;
+    if (const auto refused = firstRefused(
+            email, [](QChar c) { return !u",;:<>()[]\\\""_s.contains(c) && c.isPrint(); }))
+        return u"O e-mail não pode ter %1."_s.arg(quoted(*refused));
+    const qsizetype at = email.indexOf(u'@');
+    if (at < 0)
+        return u"Falta o @ no e-mail (por exemplo, nome@empresa.com.br)."_s;
+    if (email.indexOf(u'@', at + 1) >= 0)
+        return u"O e-mail tem mais de um @."_s;
+    if (at == 0)
+        return u"Falta o nome antes do @ no e-mail."_s;
+    const QStringView domain = QStringView(email).sliced(at + 1);
+    if (domain.isEmpty())
+        return u"Falta o domínio depois do @ no e-mail (por exemplo, empresa.com.br)."_s;
+    const QList<QStringView> labels = domain.split(u'.');
+    const QStringView last = labels.constLast();
+    const bool labelsOk = std::all_of(labels.begin(), labels.end(), [](QStringView label) {
+        return !label.isEmpty() && !label.startsWith(u'-') && !label.endsWith(u'-');
+    });
+    const bool lastOk = last.size() >= 2 &&
+                        std::all_of(last.begin(), last.end(), [](QChar c) { return c.isLetter(); });
+    if (labels.size() < 2 || !labelsOk || !lastOk)
+        return u"O domínio do e-mail (depois do @) está incompleto: falta algo como empresa.com.br."_s;
+    return {};
+}
+
+QString foldForSearch(QStringView text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (QChar c : text)
+        if (!isApostrophe(c))
+            kept += c;
+    const QString decomposed = kept.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    bool gap = false;
+    for (QChar c : decomposed) {
+        if (c.isMark())
+            continue;
+        if (!c.isLetterOrNumber()) {
+            gap = true;
+            continue;
+        }
+        if (gap && !folded.isEmpty())
+            folded += u' ';
+        gap = false;
+        folded += c.toLower();
+    }
+    return folded;
+}
+
+// ---- ReferenceData ----
+
+QString ReferenceData::Municipality::label() const
+{
+    return u"%1 - %2 (%3)"_s.arg(name, state, code);
+}
+
+QString ReferenceData::Bank::label() const
+{
+    return u"%1 - %2"_s.arg(code, name);
+}
+
+QString ReferenceData::folder()
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    return folderLocked(ref);
+}
+
+void ReferenceData::setFolder(const QString& folder)
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    ref.folder = folder;
+    ref.municipalities = {};
+    ref.banks = {};
+}
+
+std::optional<ReferenceData::Municipality> ReferenceData::municipality(const QString& code)
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readMunicipalitiesLocked(ref);
+    const auto it = ref.municipalities.byCode.constFind(code.trimmed());
+    if (it == ref.municipalities.byCode.cend())
+        return std::nullopt;
+    return ref.municipalities.entries[*it].value;
+}
+
+QList<ReferenceData::Municipality> ReferenceData::findMunicipalities(const QString& typed,
+                                                                     qsizetype limit)
+{
+    const QString trimmed = typed.trimmed();
+    const QString code = trimmed.size() == 7 && allAsciiDigits(trimmed) ? trimmed : QString();
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readMunicipalitiesLocked(ref);
+    return search<MunicipalityEntry, Municipality>(ref.municipalities.entries, typed, code, limit);
+}
+
+qsizetype ReferenceData::municipalityCount()
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readMunicipalitiesLocked(ref);
+    return ref.municipalities.entries.size();
+}
+
+QString ReferenceData::municipalitiesError()
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readMunicipalitiesLocked(ref);
+    return ref.municipalities.error;
+}
+
+std::optional<ReferenceData::Bank> ReferenceData::bank(const QString& code)
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readBanksLocked(ref);
+    const auto it = ref.banks.byCode.constFind(code.trimmed());
+    if (it == ref.banks.byCode.cend())
+        return std::nullopt;
+    return ref.banks.entries[*it].value;
+}
+
+QList<ReferenceData::Bank> ReferenceData::findBanks(const QString& typed, qsizetype limit)
+{
+    const QString trimmed = typed.trimmed();
+    const QString code = !trimmed.isEmpty() && trimmed.size() <= 3 && allAsciiDigits(trimmed)
+                             ? trimmed.rightJustified(3, u'0')
+                             : QString();
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readBanksLocked(ref);
+    return search<BankEntry, Bank>(ref.banks.entries, typed, code, limit);
+}
+
+qsizetype ReferenceData::bankCount()
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readBanksLocked(ref);
+    return ref.banks.entries.size();
+}
+
+QString ReferenceData::banksError()
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    readBanksLocked(ref);
+    return ref.banks.error;
+}

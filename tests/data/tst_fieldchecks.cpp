@@ -1,0 +1,434 @@
+// The checks behind the field hints, and the municipality and bank lists
+// they and the name searches use (data/reference/ of the source tree).
+#include "fieldchecks.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString sourceReference = QStringLiteral(TREVALO_SOURCE_DIR "/data/reference");
+
+// A reason is expected to hold `expect`; "" expects no reason at all.
+void compareReason(const QString& reason, const QString& expect)
+{
+    if (expect.isEmpty())
+        QVERIFY2(reason.isEmpty(), qPrintable(u"unexpected reason: "_s + reason));
+    else
+        QVERIFY2(reason.contains(expect), qPrintable(u"reason: \""_s + reason + u"\""_s));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestFieldChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cnpj_data();
+    void cnpj();
+    void cnpjForStorage_data();
+    void cnpjForStorage();
+    void cep_data();
+    void cep();
+    void ibgeCode_data();
+    void ibgeCode();
+    void ibgeCheckDigitOfEveryMunicipality();
+    void bankCode_data();
+    void bankCode();
+    void email_data();
+    void email();
+    void foldForSearch_data();
+    void foldForSearch();
+    void findMunicipalities_data();
+    void findMunicipalities();
+    void findMunicipalitiesOrder();
+    void findBanks_data();
+    void findBanks();
+    void lookUps();
+    void missingListsFlagNothing();
+    void listOutOfShapeIsRefusedWhole();
+    void windowsLineEnds();
+};
+
+void TestFieldChecks::initTestCase()
+{
+    ReferenceData::setFolder(sourceReference);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(ReferenceData::municipalityCount(), 5571);
+    qInfo("first read of municipios.csv: %lld ms", qlonglong(timer.restart()));
+    QVERIFY(ReferenceData::bankCount() > 100);
+    qInfo("first read of bancos.csv: %lld ms", qlonglong(timer.elapsed()));
+    QCOMPARE(ReferenceData::municipalitiesError(), QString());
+    QCOMPARE(ReferenceData::banksError(), QString());
+}
+
+void TestFieldChecks::cnpj_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expect");
+    // Numeric CNPJs of real companies, and the alphanumeric example the
+    // Receita Federal published with the rule.
+    QTest::newRow("Banco do Brasil") << u"00000000000191"_s << QString();
+    QTest::newRow("Bradesco, punctuated") << u"60.746.948/0001-12"_s << QString();
+    QTest::newRow("Petrobras") << u"33.000.167/0001-01"_s << QString();
+    QTest::newRow("Caixa") << u"00360305000104"_s << QString();
+    QTest::newRow("alphanumeric") << u"12ABC34501DE35"_s << QString();
+    QTest::newRow("alphanumeric, punctuated") << u"12.ABC.345/01DE-35"_s << QString();
+    QTest::newRow("lower case") << u"12.abc.345/01de-35"_s << QString();
+    QTest::newRow("blanks") << u"  607 469 480 001 12 "_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("an empty mask") << u"  .   .   /    -  "_s << QString();
+
+    QTest::newRow("first digit wrong") << u"00000000000181"_s << u"não conferem"_s;
+    QTest::newRow("second digit wrong") << u"60746948000113"_s << u"não conferem"_s;
+    QTest::newRow("alphanumeric, digit wrong") << u"12ABC34501DE36"_s << u"não conferem"_s;
+    QTest::newRow("alphanumeric, letter changed") << u"12ABD34501DE35"_s << u"não conferem"_s;
+    QTest::newRow("two digits swapped") << u"60746498000112"_s << u"não conferem"_s;
+    QTest::newRow("13 characters") << u"6074694800011"_s << u"foram digitados 13"_s;
+    QTest::newRow("15 characters") << u"607469480001120"_s << u"foram digitados 15"_s;
+    QTest::newRow("a letter as check digit") << u"12ABC34501DEA5"_s << u"são números"_s;
+    QTest::newRow("a symbol") << u"12ABC34501DE3$"_s << u"“$” não vale"_s;
+    QTest::newRow("an accent") << u"12ÁBC34501DE35"_s << u"“Á” não vale"_s;
+    QTest::newRow("no letter beyond ASCII") << u"12ABC34501Dß5"_s << u"“ß” não vale"_s;
+    QTest::newRow("all zeros") << u"00.000.000/0000-00"_s << u"todos os caracteres iguais"_s;
+}
+
+void TestFieldChecks::cnpj()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expect);
+    compareReason(checkCnpj(text), expect);
+}
+
+void TestFieldChecks::cnpjForStorage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("numeric") << u" 00.000.000/0001 91 "_s << u"00000000000191"_s;
+    QTest::newRow("alphanumeric") << u"12.abc.345/01de-35"_s << u"12ABC34501DE35"_s;
+    QTest::newRow("bare") << u"12ABC34501DE35"_s << u"12ABC34501DE35"_s;
+}
+
+void TestFieldChecks::cnpjForStorage()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QCOMPARE(::cnpjForStorage(text), stored);
+}
+
+void TestFieldChecks::cep_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expect");
+    QTest::addColumn<QString>("digits");
+    QTest::newRow("with hyphen") << u"01310-100"_s << QString() << u"01310100"_s;
+    QTest::newRow("bare") << u"01310100"_s << QString() << u"01310100"_s;
+    QTest::newRow("old notation") << u" 01.310-100 "_s << QString() << u"01310100"_s;
+    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("an empty mask") << u"     -   "_s << QString() << QString();
+    QTest::newRow("7 digits") << u"1310-100"_s << u"8 dígitos; foram digitados 7"_s << u"1310100"_s;
+    QTest::newRow("9 digits") << u"01310-1000"_s << u"foram digitados 9"_s << u"013101000"_s;
+    QTest::newRow("a letter") << u"0131O-100"_s << u"“O” não vale"_s << u"0131100"_s;
+    QTest::newRow("blanks") << u" 01310 100 "_s << QString() << u"01310100"_s;
+    QTest::newRow("zeros") << u"00000-000"_s << u"Não existe"_s << u"00000000"_s;
+}
+
+void TestFieldChecks::cep()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expect);
+    QFETCH(QString, digits);
+    compareReason(checkCep(text), expect);
+    QCOMPARE(cepDigits(text), digits);
+}
+
+void TestFieldChecks::ibgeCode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expect");
+    QTest::newRow("São Paulo") << u"3550308"_s << QString();
+    QTest::newRow("Rio de Janeiro") << u" 3304557 "_s << QString();
+    QTest::newRow("Brasília") << u"5300108"_s << QString();
+    QTest::newRow("the newest, Boa Esperança do Norte") << u"5101837"_s << QString();
+    QTest::newRow("an exception to the rule") << u"2201919"_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+
+    QTest::newRow("check digit wrong") << u"3550309"_s << u"verificador"_s;
+    QTest::newRow("6 digits") << u"355030"_s << u"7 dígitos; foram digitados 6"_s;
+    QTest::newRow("8 digits") << u"35503080"_s << u"foram digitados 8"_s;
+    QTest::newRow("a letter") << u"35503O8"_s << u"“O” não vale"_s;
+    QTest::newRow("no such municipality") << u"3599990"_s << u"Nenhum município"_s;
+    QTest::newRow("zeros") << u"0000000"_s << u"Nenhum município"_s;
+}
+
+void TestFieldChecks::ibgeCode()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expect);
+    compareReason(checkIbgeCode(text), expect);
+}
+
+// The rule itself, apart from the list: every real code passes, and any
+// other last digit fails but for the nine codes that break the rule.
+void TestFieldChecks::ibgeCheckDigitOfEveryMunicipality()
+{
+    QFile file(sourceReference + u"/municipios.csv"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    file.readLine(); // the header
+    int codes = 0;
+    int exceptions = 0;
+    while (!file.atEnd()) {
+        QString code = QString::fromUtf8(file.readLine()).section(u';', 0, 0);
+        ++codes;
+        QVERIFY2(ibgeCheckDigitMatches(code), qPrintable(code));
+        int othersPassing = 0;
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            if (code[6] == QChar(digit))
+                continue;
+            QString other = code;
+            other[6] = QChar(digit);
+            othersPassing += ibgeCheckDigitMatches(other);
+        }
+        if (othersPassing)
+            ++exceptions;
+        QVERIFY2(othersPassing <= 1, qPrintable(code));
+    }
+    QCOMPARE(codes, 5571);
+    QCOMPARE(exceptions, 9);
+    QVERIFY(!ibgeCheckDigitMatches(u"355030"));
+    QVERIFY(!ibgeCheckDigitMatches(u"355030A"));
+}
+
+void TestFieldChecks::bankCode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expect");
+    QTest::newRow("Banco do Brasil") << u"001"_s << QString();
+    QTest::newRow("Bradesco") << u" 237 "_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("no leading zeros") << u"1"_s << u"3 dígitos"_s;
+    QTest::newRow("4 digits") << u"0001"_s << u"3 dígitos"_s;
+    QTest::newRow("a letter") << u"00a"_s << u"“a” não vale"_s;
+    QTest::newRow("no such bank") << u"999"_s << u"Nenhum banco"_s;
+}
+
+void TestFieldChecks::bankCode()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expect);
+    compareReason(checkBankCode(text), expect);
+}
+
+void TestFieldChecks::email_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expect");
+    QTest::newRow("plain") << u"financeiro@empresa.com.br"_s << QString();
+    QTest::newRow("dots, hyphens, plus") << u"a.b-c+d@sub.mi-nha.com"_s << QString();
+    QTest::newRow("accented name") << u"joão@empresa.com.br"_s << QString();
+    QTest::newRow("blanks around") << u" nome@empresa.com "_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+
+    QTest::newRow("a blank inside") << u"nome @empresa.com"_s << u"espaços"_s;
+    QTest::newRow("two addresses") << u"a@x.com;b@y.com"_s << u"“;”"_s;
+    QTest::newRow("no @") << u"nome.empresa.com"_s << u"Falta o @"_s;
+    QTest::newRow("two @") << u"a@b@empresa.com"_s << u"mais de um @"_s;
+    QTest::newRow("no name") << u"@empresa.com"_s << u"antes do @"_s;
+    QTest::newRow("no domain") << u"nome@"_s << u"Falta o domínio"_s;
+    QTest::newRow("no dot in domain") << u"nome@empresa"_s << u"incompleto"_s;
+    QTest::newRow("ends in a dot") << u"nome@empresa."_s << u"incompleto"_s;
+    QTest::newRow("empty label") << u"nome@empresa..com"_s << u"incompleto"_s;
+    QTest::newRow("one-letter ending") << u"nome@empresa.c"_s << u"incompleto"_s;
+    QTest::newRow("digits ending") << u"nome@10.0.0.1"_s << u"incompleto"_s;
+    QTest::newRow("hyphen at a label's start") << u"nome@-empresa.com"_s << u"incompleto"_s;
+}
+
+void TestFieldChecks::email()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expect);
+    compareReason(checkEmail(text), expect);
+}
+
+void TestFieldChecks::foldForSearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("accents, case") << u"SÃO Paulo"_s << u"sao paulo"_s;
+    QTest::newRow("cedilla") << u"Embu-Guaçu"_s << u"embu guacu"_s;
+    QTest::newRow("apostrophe") << u"Olhos d'Água"_s << u"olhos dagua"_s;
+    QTest::newRow("typographic apostrophe") << u"Pau D’Arco"_s << u"pau darco"_s;
+    QTest::newRow("brackets, blanks")
+        << u"  Augusto  Severo (Campo Grande) "_s << u"augusto severo campo grande"_s;
+    QTest::newRow("ordinals") << u"Rua 1ª, nº 2"_s << u"rua 1a no 2"_s;
+    QTest::newRow("punctuation only") << u".-/"_s << QString();
+}
+
+void TestFieldChecks::foldForSearch()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, folded);
+    QCOMPARE(::foldForSearch(text), folded);
+}
+
+void TestFieldChecks::findMunicipalities_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("first"); // "" : none found
+    QTest::newRow("without accents") << u"sao pau"_s << u"São Paulo - SP (3550308)"_s;
+    QTest::newRow("with accents, upper case") << u"SÃO PAULO"_s << u"São Paulo - SP (3550308)"_s;
+    QTest::newRow("a later word") << u"paulista"_s << u"Paulista - PB (2510907)"_s;
+    QTest::newRow("the state") << u"campo grande ms"_s << u"Campo Grande - MS (5002704)"_s;
+    QTest::newRow("the code") << u"3304557"_s << u"Rio de Janeiro - RJ (3304557)"_s;
+    QTest::newRow("hyphenated name") << u"embu guacu"_s << u"Embu-Guaçu - SP (3515103)"_s;
+    QTest::newRow("apostrophe") << u"olhos dagua"_s << u"Olhos d'Água - MG (3145455)"_s;
+    QTest::newRow("nothing") << u"xyzzy"_s << QString();
+    QTest::newRow("empty") << u"  "_s << QString();
+}
+
+void TestFieldChecks::findMunicipalities()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, first);
+    const QList<ReferenceData::Municipality> found = ReferenceData::findMunicipalities(typed);
+    QCOMPARE(found.isEmpty() ? QString() : found.first().label(), first);
+}
+
+void TestFieldChecks::findMunicipalitiesOrder()
+{
+    // The name typed in full first (by state), then the names that begin
+    // with it, then those that hold the words further on.
+    QStringList labels;
+    for (const auto& m : ReferenceData::findMunicipalities(u"bom jesus"_s))
+        labels << m.label();
+    QCOMPARE(labels.mid(0, 5),
+             QStringList({u"Bom Jesus - PB (2502201)"_s, u"Bom Jesus - PI (2201903)"_s,
+                          u"Bom Jesus - RN (2401701)"_s, u"Bom Jesus - RS (4302303)"_s,
+                          u"Bom Jesus - SC (4202537)"_s}));
+    QCOMPARE(labels.at(5), u"Bom Jesus da Lapa - BA (2903904)"_s);
+    QVERIFY(labels.indexOf(u"Córrego do Bom Jesus - MG (3119906)"_s) >
+            labels.indexOf(u"Bom Jesus do Tocantins - TO (1703305)"_s));
+
+    const auto limited = ReferenceData::findMunicipalities(u"sao"_s, 3);
+    QCOMPARE(limited.size(), 3);
+    QCOMPARE(limited.first().name, u"São Benedito"_s);
+}
+
+void TestFieldChecks::findBanks_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("codes"); // the first ones found; none: nothing found
+    QTest::newRow("code without zeros") << u"1"_s << QStringList{u"001"_s};
+    QTest::newRow("code") << u"237"_s << QStringList{u"237"_s};
+    QTest::newRow("name without accents") << u"caixa economica"_s << QStringList{u"104"_s};
+    QTest::newRow("a later word, by name")
+        << u"bradesco"_s << QStringList{u"036"_s, u"122"_s, u"394"_s, u"237"_s};
+    QTest::newRow("nothing") << u"xyzzy"_s << QStringList();
+}
+
+void TestFieldChecks::findBanks()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, codes);
+    QStringList found;
+    for (const auto& bank : ReferenceData::findBanks(typed))
+        found << bank.code;
+    if (codes.isEmpty())
+        QCOMPARE(found, QStringList());
+    else
+        QCOMPARE(found.mid(0, codes.size()), codes);
+}
+
+void TestFieldChecks::lookUps()
+{
+    const auto saoPaulo = ReferenceData::municipality(u"3550308"_s);
+    QVERIFY(saoPaulo);
+    QCOMPARE(saoPaulo->name, u"São Paulo"_s);
+    QCOMPARE(saoPaulo->state, u"SP"_s);
+    QVERIFY(!ReferenceData::municipality(u"3550309"_s));
+    const auto bancoDoBrasil = ReferenceData::bank(u"001"_s);
+    QVERIFY(bancoDoBrasil);
+    QCOMPARE(bancoDoBrasil->name, u"Banco do Brasil S.A."_s);
+    QVERIFY(!ReferenceData::bank(u"1"_s));
+}
+
+// Without the lists a hint cannot tell a code is unknown: it says nothing
+// of that, but still checks what needs no list.
+void TestFieldChecks::missingListsFlagNothing()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    ReferenceData::setFolder(empty.path());
+    const QString municipalitiesError = ReferenceData::municipalitiesError();
+    const QString banksError = ReferenceData::banksError();
+    const QString unknownMunicipality = checkIbgeCode(u"3599990"_s);
+    const QString wrongDigit = checkIbgeCode(u"3550309"_s);
+    const QString unknownBank = checkBankCode(u"999"_s);
+    const qsizetype found = ReferenceData::findMunicipalities(u"sao"_s).size();
+    ReferenceData::setFolder(sourceReference);
+
+    QVERIFY(municipalitiesError.contains(u"municipios.csv"_s));
+    QVERIFY(banksError.contains(u"bancos.csv"_s));
+    QCOMPARE(unknownMunicipality, QString());
+    QVERIFY(wrongDigit.contains(u"verificador"_s));
+    QCOMPARE(unknownBank, QString());
+    QCOMPARE(found, 0);
+    QCOMPARE(ReferenceData::municipalityCount(), 5571);
+}
+
+// A list cut short or damaged is not used at all: half a list would call
+// real municipalities unknown.
+void TestFieldChecks::listOutOfShapeIsRefusedWhole()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath(u"municipios.csv"_s),
+              "codigo;nome;uf\n3550308;S\xc3\xa3o Paulo;SP\n3304557;Rio de Janeiro\n");
+    writeFile(dir.filePath(u"bancos.csv"_s), "code;name\n001;Banco do Brasil S.A.\n");
+    ReferenceData::setFolder(dir.path());
+    const QString municipalitiesError = ReferenceData::municipalitiesError();
+    const bool saoPaulo = ReferenceData::municipality(u"3550308"_s).has_value();
+    const QString banksError = ReferenceData::banksError();
+    const qsizetype banks = ReferenceData::bankCount();
+    ReferenceData::setFolder(sourceReference);
+
+    QVERIFY2(municipalitiesError.contains(u"linha 3"_s), qPrintable(municipalitiesError));
+    QVERIFY(!saoPaulo);
+    QVERIFY2(banksError.contains(u"codigo;nome"_s), qPrintable(banksError));
+    QCOMPARE(banks, 0);
+}
+
+// A checkout on Windows may turn the line ends into CR LF, and an editor
+// may add a byte order mark.
+void TestFieldChecks::windowsLineEnds()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath(u"municipios.csv"_s),
+              "\xef\xbb\xbf"
+              "codigo;nome;uf\r\n3550308;S\xc3\xa3o Paulo;SP\r\n");
+    ReferenceData::setFolder(dir.path());
+    const QString error = ReferenceData::municipalitiesError();
+    const auto saoPaulo = ReferenceData::municipality(u"3550308"_s);
+    ReferenceData::setFolder(sourceReference);
+
+    QCOMPARE(error, QString());
+    QVERIFY(saoPaulo);
+    QCOMPARE(saoPaulo->state, u"SP"_s);
+}
+
+QTEST_GUILESS_MAIN(TestFieldChecks)
+#include "tst_fieldchecks.moc"
