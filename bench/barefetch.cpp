@@ -28,7 +28,7 @@ IMaster* master()
     throw std::runtime_error(text);
 }
 
-IAttachment* attach(ThrowStatusWrapper* st, const Server& server, const QString& path)
+IAttachment* attach(ThrowStatusWrapper* st, const TestServer& server, const QString& path)
 {
     IXpbBuilder* dpb =
         master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
@@ -77,7 +77,7 @@ struct BareFetch::Impl
     }
 };
 
-BareFetch::BareFetch(const Server& server, const QString& path) : d(std::make_unique<Impl>())
+BareFetch::BareFetch(const TestServer& server, const QString& path) : d(std::make_unique<Impl>())
 {
     try {
         d->attachment = attach(&d->st, server, path);
@@ -156,7 +156,7 @@ BareFetch::Result BareFetch::fetchAll()
     return result;
 }
 
-void dropDatabase(const Server& server, const QString& path)
+void dropDatabase(const TestServer& server, const QString& path)
 {
     IStatus* status = master()->getStatus();
     ThrowStatusWrapper st(status);
@@ -170,7 +170,7 @@ void dropDatabase(const Server& server, const QString& path)
     status->dispose();
 }
 
-int dropQuietly(const Server& server, const QStringList& paths, int rc)
+int dropQuietly(const TestServer& server, const QStringList& paths, int rc)
 {
     for (const QString& path : paths) {
         if (path.isEmpty())

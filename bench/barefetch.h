@@ -10,15 +10,15 @@
 
 #include <memory>
 
-namespace bench {
+struct TestServer;
 
-struct Server;
+namespace bench {
 
 class BareFetch
 {
 public:
     // Attaches the way the program does (user, password, UTF8).
-    BareFetch(const Server& server, const QString& path);
+    BareFetch(const TestServer& server, const QString& path);
     ~BareFetch();
     BareFetch(const BareFetch&) = delete;
     BareFetch& operator=(const BareFetch&) = delete;
@@ -42,9 +42,9 @@ private:
 };
 
 // Drops a database of the server; nothing may be attached to it.
-void dropDatabase(const Server& server, const QString& path);
+void dropDatabase(const TestServer& server, const QString& path);
 // Drops the databases a benchmark made (empty paths are skipped), saying
 // so when one cannot be dropped; returns `rc`.
-int dropQuietly(const Server& server, const QStringList& paths, int rc);
+int dropQuietly(const TestServer& server, const QStringList& paths, int rc);
 
 } // namespace bench

@@ -19,7 +19,8 @@ namespace {
 
 // isql-fb reading the same select into nothing: the command-line tool for
 // comparison (not the floor), one process per run.
-double isqlMs(const Server& server, const QString& path, const QString& select, QTemporaryDir& dir)
+double isqlMs(const TestServer& server, const QString& path, const QString& select,
+              QTemporaryDir& dir)
 {
     QFile script(dir.filePath(QStringLiteral("select.sql")));
     if (!script.open(QIODevice::WriteOnly))
@@ -65,25 +66,25 @@ int main(int argc, char** argv)
     const Options options = parseOptions(argc, argv);
     header(QStringLiteral("Open of qrBoletoCedente vs a bare fetch through the Firebird interface"),
            options);
-    const std::optional<Server> server = Server::fromEnvironment();
-    if (!server)
+    if (!TestServer::available())
         return noServer();
+    const TestServer server = TestServer::fromEnvironment();
     const bool withIsql = !options.smoke && !options.rest.contains(QStringLiteral("--no-isql"));
     const std::vector<int> sizes =
         options.smoke ? std::vector<int>{20, 200}
                       : std::vector<int>{options.rows / 100, options.rows / 10, options.rows};
 
-    Notices notices;
+    RecordingNotices notices;
     QString path;
     int rc = 0;
     std::vector<Figure> figures;
     try {
         Tdm module(&notices);
         RecordSet& set = *module.qrBoletoCedente;
-        path = server->createDatabase(module.BcoDados, QStringLiteral("open"));
+        path = server.createDatabase(module.BcoDados, QStringLiteral("bench-open"));
         line("server: Firebird %s on %s, client and server on this machine",
-             qPrintable(serverVersion(module.BcoDados)), qPrintable(server->location()));
-        BareFetch bare(*server, path);
+             qPrintable(serverVersion(module.BcoDados)), qPrintable(serverLocation(server)));
+        BareFetch bare(server, path);
         bare.prepare(set.SQL());
 
         line("%8s  %12s  %12s  %6s  %14s  %14s  %11s  %11s", "rows", "bare fetch", "Open", "ratio",
@@ -131,9 +132,9 @@ int main(int argc, char** argv)
         if (withIsql) {
             QTemporaryDir dir;
             Samples isql;
-            isqlMs(*server, path, set.SQL(), dir);
+            isqlMs(server, path, set.SQL(), dir);
             for (int run = 0; run < std::min(options.runs, 3); ++run)
-                isql.add(isqlMs(*server, path, set.SQL(), dir));
+                isql.add(isqlMs(server, path, set.SQL(), dir));
             line("isql-fb on the same select, %d rows, output thrown away: %.1f ms (for "
                  "comparison; not the floor)",
                  sizes.back(), isql.median());
@@ -171,5 +172,5 @@ int main(int argc, char** argv)
         line("FAILED: %s", e.what());
         rc = 1;
     }
-    return dropQuietly(*server, {path}, rc);
+    return dropQuietly(server, {path}, rc);
 }

@@ -11,6 +11,7 @@
 #include "cedenteplatform.h"
 #include "curltransport.h"
 #include "platformjson.h"
+#include "simulator.h"
 #include "support.h"
 #include "untDM.h"
 
@@ -27,11 +28,7 @@ using namespace bench;
 
 namespace {
 
-const char* const requestNames[] = {
-    "CedenteRazaoSocial",        "CedenteCPFCNPJ",        "CedenteNomeFantasia",
-    "CedenteEnderecoLogradouro", "CedenteEnderecoNumero", "CedenteEnderecoComplemento",
-    "CedenteEnderecoBairro",     "CedenteEnderecoCEP",    "CedenteEnderecoCidadeIBGE",
-    "CedenteTelefone",           "CedenteEmail"};
+// The columns the request sends, in the order of cedenteMembers().
 const char* const requestColumns[] = {
     "BCERAZAO",  "BCECNPJ", "BCEFANTASIA",      "BCELOGRADOURO", "BCENUMERO", "BCECOMPLEMENTO",
     "BCEBAIRRO", "BCECEP",  "BCECODIBGECIDADE", "BCETELEFONE",   "BCEEMAIL"};
@@ -79,7 +76,7 @@ QString sqlLiteral(const Field& field)
 class Bench
 {
 public:
-    Bench(const Server& server, const QString& path, Tdm& module, const QString& baseUrl,
+    Bench(const TestServer& server, const QString& path, Tdm& module, const QString& baseUrl,
           const QString& caFile, QTemporaryDir& dir)
         : m_server(server), m_path(path), m_module(module), m_baseUrl(baseUrl), m_caFile(caFile),
           m_dir(dir)
@@ -87,7 +84,7 @@ public:
     }
 
     // The program: registerCedente on row `codigo` of the open list.
-    double program(int codigo, Notices& notices)
+    double program(int codigo, RecordingNotices& notices)
     {
         RecordSet& set = *m_module.qrBoletoCedente;
         set.SetRecNo(codigo - 1);
@@ -120,27 +117,14 @@ public:
         body.write(requestBody().toUtf8());
         body.close();
         const QString replyPath = m_dir.filePath(QStringLiteral("reply.json"));
-        const QString cnpj = m_module.qrBoletoCedenteBCECNPJ->AsString();
-        const QStringList curlArgs = {QStringLiteral("-sS"),
-                                      QStringLiteral("--cacert"),
-                                      m_caFile,
-                                      QStringLiteral("-X"),
-                                      QStringLiteral("POST"),
-                                      QStringLiteral("-H"),
-                                      QStringLiteral("Content-Type: application/json"),
-                                      QStringLiteral("-H"),
-                                      QStringLiteral("cnpj-sh: 58204617000290"),
-                                      QStringLiteral("-H"),
-                                      QStringLiteral("token-sh: b3f9e07a5d21c48f96a0e3d7152bc94e"),
-                                      QStringLiteral("-H"),
-                                      QStringLiteral("cnpj-cedente: ") + cnpj,
-                                      QStringLiteral("-H"),
-                                      QStringLiteral("Expect:"),
-                                      QStringLiteral("--data-binary"),
-                                      QLatin1Char('@') + body.fileName(),
-                                      QStringLiteral("-o"),
-                                      replyPath,
-                                      m_baseUrl + QStringLiteral("/api/v1/cedentes/")};
+        QStringList curlArgs = {QStringLiteral("-sS"), QStringLiteral("--cacert"), m_caFile,
+                                QStringLiteral("-X"), QStringLiteral("POST")};
+        for (const auto& [name, value] : identificationHeaders(cnpj()))
+            curlArgs << QStringLiteral("-H") << QString::fromUtf8(name + ": " + value);
+        curlArgs << QStringLiteral("-H") << QStringLiteral("Expect:")
+                 << QStringLiteral("--data-binary") << QLatin1Char('@') + body.fileName()
+                 << QStringLiteral("-o") << replyPath
+                 << m_baseUrl + QStringLiteral("/api/v1/cedentes/");
         Parts parts;
         parts.request = timeMs([&] { run(QStringLiteral("curl"), curlArgs); });
 
@@ -197,10 +181,7 @@ public:
         request.method = "POST";
         request.url = m_baseUrl + QStringLiteral("/api/v1/cedentes/");
         request.body = requestBody().toUtf8();
-        request.headers = {{"Content-Type", "application/json"},
-                           {"cnpj-sh", "58204617000290"},
-                           {"token-sh", "b3f9e07a5d21c48f96a0e3d7152bc94e"},
-                           {"cnpj-cedente", m_module.qrBoletoCedenteBCECNPJ->AsString().toUtf8()}};
+        request.headers = identificationHeaders(cnpj());
         Parts parts;
         QByteArray replyBody;
         parts.request = timeMs([&] { replyBody = transport.send(request); });
@@ -234,13 +215,13 @@ public:
 private:
     QString requestBody() const
     {
-        std::vector<RequestMember> members;
-        for (size_t i = 0; i < std::size(requestNames); ++i)
-            members.emplace_back(
-                QLatin1String(requestNames[i]),
-                m_module.qrBoletoCedente->FieldByName(QLatin1String(requestColumns[i])).AsString());
-        return RequestObject(members).bodyText();
+        QStringList values;
+        for (const char* column : requestColumns)
+            values << m_module.qrBoletoCedente->FieldByName(QLatin1String(column)).AsString();
+        return RequestObject(cedenteMembers(values)).bodyText();
     }
+
+    QByteArray cnpj() const { return m_module.qrBoletoCedenteBCECNPJ->AsString().toUtf8(); }
 
     void checkRegistered(int codigo)
     {
@@ -255,7 +236,7 @@ private:
             throw std::runtime_error("the floor's update was not stored");
     }
 
-    const Server& m_server;
+    const TestServer& m_server;
     QString m_path;
     Tdm& m_module;
     QString m_baseUrl;
@@ -271,34 +252,30 @@ int main(int argc, char** argv)
     const Options options = parseOptions(argc, argv, 15);
     header(QStringLiteral("One platform operation (register a beneficiary) vs curl + isql-fb"),
            options);
-    const std::optional<Server> server = Server::fromEnvironment();
-    if (!server)
+    if (!TestServer::available())
         return noServer();
+    const TestServer server = TestServer::fromEnvironment();
 
     QTemporaryDir dir;
-    QProcess simulator;
+    TestCertificates certificates;
+    Simulator simulator;
+    simulator.setLogging(false); // a log line would be written inside every measured request
     QString path;
     int rc = 0;
     try {
-        run(QStringLiteral(TEST_CA_SCRIPT), {dir.path()});
-        const QString caFile = dir.filePath(QStringLiteral("ca.pem"));
-        simulator.start(QStringLiteral(PLATFORM_SIM_PATH),
-                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                         QStringLiteral("--cert"), dir.filePath(QStringLiteral("server.pem")),
-                         QStringLiteral("--key"), dir.filePath(QStringLiteral("server.key"))});
-        if (!simulator.waitForStarted(10000))
-            throw std::runtime_error("platform-sim did not start");
-        while (!simulator.canReadLine())
-            if (!simulator.waitForReadyRead(10000))
-                throw std::runtime_error("platform-sim printed no address");
-        const QString baseUrl = QString::fromUtf8(simulator.readLine()).trimmed();
+        if (!certificates.make())
+            throw std::runtime_error(certificates.error().toStdString());
+        const QString caFile = certificates.file(QStringLiteral("ca.pem"));
+        if (!simulator.start(&certificates, QStringLiteral("server")))
+            throw std::runtime_error(simulator.error().toStdString());
+        const QString baseUrl = simulator.baseUrl();
 
         const int perKind = options.runs + (options.smoke ? 0 : 1);
-        Notices notices;
+        RecordingNotices notices;
         Tdm module(&notices);
-        path = server->createDatabase(module.BcoDados, QStringLiteral("platform"));
+        path = server.createDatabase(module.BcoDados, QStringLiteral("bench-platform"));
         line("server: Firebird %s on %s; simulator %s", qPrintable(serverVersion(module.BcoDados)),
-             qPrintable(server->location()), qPrintable(baseUrl));
+             qPrintable(serverLocation(server)), qPrintable(baseUrl));
         // Beneficiaries not registered yet: one per registration.
         fillCedentes(module.BcoDados, 1, 3 * perKind, false);
         module.platform.url = baseUrl;
@@ -307,7 +284,7 @@ int main(int argc, char** argv)
         module.setTransport(&transport);
         module.qrBoletoCedente->Open();
 
-        Bench bench(*server, path, module, baseUrl, caFile, dir);
+        Bench bench(server, path, module, baseUrl, caFile, dir);
         Samples programMs, curlMs, isqlMs, toolsMs, sendMs, updateMs, partsMs;
         int next = 1;
         for (int run = 0; run < perKind; ++run) {
@@ -342,7 +319,6 @@ int main(int argc, char** argv)
         line("FAILED: %s", e.what());
         rc = 1;
     }
-    simulator.kill();
-    simulator.waitForFinished(5000);
-    return dropQuietly(*server, {path}, rc);
+    simulator.stop();
+    return dropQuietly(server, {path}, rc);
 }

@@ -70,21 +70,21 @@ int main(int argc, char** argv)
     Options options = parseOptions(argc, argv, 21);
     header(QStringLiteral("Posting a new beneficiary into a large table vs into an empty one"),
            options);
-    const std::optional<Server> server = Server::fromEnvironment();
-    if (!server)
+    if (!TestServer::available())
         return noServer();
+    const TestServer server = TestServer::fromEnvironment();
     const int rows = options.smoke ? 200 : options.rows;
 
-    Notices notices;
+    RecordingNotices notices;
     QString emptyPath, largePath;
     int rc = 0;
     try {
         Tdm empty(&notices);
         Tdm large(&notices);
-        emptyPath = server->createDatabase(empty.BcoDados, QStringLiteral("post-empty"));
-        largePath = server->createDatabase(large.BcoDados, QStringLiteral("post-large"));
+        emptyPath = server.createDatabase(empty.BcoDados, QStringLiteral("bench-post-empty"));
+        largePath = server.createDatabase(large.BcoDados, QStringLiteral("bench-post-large"));
         line("server: Firebird %s on %s", qPrintable(serverVersion(empty.BcoDados)),
-             qPrintable(server->location()));
+             qPrintable(serverLocation(server)));
         fillCedentes(large.BcoDados, 1, rows);
         empty.qrBoletoCedente->Open();
         large.qrBoletoCedente->Open();
@@ -128,5 +128,5 @@ int main(int argc, char** argv)
         line("FAILED: %s", e.what());
         rc = 1;
     }
-    return dropQuietly(*server, {emptyPath, largePath}, rc);
+    return dropQuietly(server, {emptyPath, largePath}, rc);
 }

@@ -191,7 +191,7 @@ Start measure(Display& display, const QString& program, const std::string& title
 }
 
 // Connection::Connect to the database, as the program's start does it.
-double attachMs(const Server& server, const QString& path, int runs, bool keptOpen)
+double attachMs(const TestServer& server, const QString& path, int runs, bool keptOpen)
 {
     Connection keeper;
     if (keptOpen)
@@ -212,9 +212,9 @@ int main(int argc, char** argv)
     const Options options = parseOptions(argc, argv, 15);
     header(QStringLiteral("Program start until the login window vs a bare Qt window program"),
            options);
-    const std::optional<Server> server = Server::fromEnvironment();
-    if (!server)
+    if (!TestServer::available())
         return noServer();
+    const TestServer server = TestServer::fromEnvironment();
     // Only a private X server without a window manager shows the mapping
     // of top-level windows this way.
     Xvfb xvfb;
@@ -228,10 +228,10 @@ int main(int argc, char** argv)
     try {
         {
             Connection admin;
-            path = server->createDatabase(admin, QStringLiteral("startup"));
+            path = server.createDatabase(admin, QStringLiteral("bench-startup"));
             addCompanies(admin);
             line("server: Firebird %s on %s; display %s (own Xvfb, no window manager)",
-                 qPrintable(serverVersion(admin)), qPrintable(server->location()),
+                 qPrintable(serverVersion(admin)), qPrintable(serverLocation(server)),
                  qPrintable(xvfb.display()));
         }
         // Connect.ini must stand beside the executable: start a copy.
@@ -242,13 +242,13 @@ int main(int argc, char** argv)
         if (!ini.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot write Connect.ini");
         ini.write(QStringLiteral("[TORVELA]\r\ndatabase=%1\r\nUser_Name=%2\r\nPassword=%3\r\n")
-                      .arg(server->databaseValue(path), server->user, server->password)
+                      .arg(server.databaseValue(path), server.user, server.password)
                       .toUtf8());
         ini.close();
         const QString log = dir.filePath(QStringLiteral("output.log"));
-        qputenv("BENCH_DATABASE", server->databaseValue(path).toUtf8());
-        qputenv("BENCH_USER", server->user.toUtf8());
-        qputenv("BENCH_PASSWORD", server->password.toUtf8());
+        qputenv("BENCH_DATABASE", server.databaseValue(path).toUtf8());
+        qputenv("BENCH_USER", server.user.toUtf8());
+        qputenv("BENCH_PASSWORD", server.password.toUtf8());
 
         // The floor, the program, then any program of --also PATH TITLE
         // (for finding out what makes the difference).
@@ -285,7 +285,7 @@ int main(int argc, char** argv)
         Connection otherWorkstation;
         const bool inUse = options.rest.contains(QStringLiteral("--in-use"));
         if (inUse)
-            server->attach(otherWorkstation, path);
+            server.attach(otherWorkstation, path);
         line("the database is %s", inUse ? "in use: another attachment keeps it open (--in-use)"
                                          : "not in use: each start is its only attachment");
 
@@ -317,8 +317,8 @@ int main(int argc, char** argv)
         line("part of the program's start, attaching to the database (Connection::Connect): "
              "%.1f ms while no one else is attached, %.1f ms while another attachment keeps it "
              "open",
-             attachMs(*server, path, options.runs, false),
-             attachMs(*server, path, options.runs, true));
+             attachMs(server, path, options.runs, false),
+             attachMs(server, path, options.runs, true));
         line("target: start <= 1.5 x the bare window: %.2f -> %s", time,
              options.smoke ? "not judged (smoke)" : verdict(time <= 1.5));
         line("target: memory <= 1.5 x the bare window: %.2f -> %s", memory,
@@ -327,5 +327,5 @@ int main(int argc, char** argv)
         line("FAILED: %s", e.what());
         rc = 1;
     }
-    return dropQuietly(*server, {path}, rc);
+    return dropQuietly(server, {path}, rc);
 }

@@ -1,10 +1,8 @@
 #include "support.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdarg>
@@ -134,47 +132,9 @@ const char* verdict(bool met)
     return met ? "met" : "MISSED";
 }
 
-std::optional<Server> Server::fromEnvironment()
+QString serverLocation(const TestServer& server)
 {
-    if (!qEnvironmentVariableIsSet("TREVALO_TEST_FB_HOST") ||
-        !qEnvironmentVariableIsSet("TREVALO_TEST_FB_DIR"))
-        return std::nullopt;
-    Server s;
-    s.host = qEnvironmentVariable("TREVALO_TEST_FB_HOST");
-    s.port = qEnvironmentVariableIntValue("TREVALO_TEST_FB_PORT");
-    if (s.port == 0)
-        s.port = 3050;
-    s.user = qEnvironmentVariable("TREVALO_TEST_FB_USER", QStringLiteral("SYSDBA"));
-    s.password = qEnvironmentVariable("TREVALO_TEST_FB_PASSWORD");
-    s.directory = qEnvironmentVariable("TREVALO_TEST_FB_DIR");
-    return s;
-}
-
-QString Server::databaseValue(const QString& path) const
-{
-    return QStringLiteral("%1/%2:%3").arg(host).arg(port).arg(path);
-}
-
-QString Server::createDatabase(Connection& connection, const QString& name) const
-{
-    const QString path = QDir(directory).filePath(
-        QStringLiteral("bench-%1-%2.fdb")
-            .arg(name, QUuid::createUuid().toString(QUuid::Id128).left(12)));
-    connection.location().parse(databaseValue(path));
-    connection.SetUser(user);
-    connection.SetPassword(password);
-    connection.CreateDatabase();
-    connection.executeScript(readTextFile(sourcePath(QStringLiteral("data/company-tables.sql"))));
-    connection.executeScript(readTextFile(sourcePath(QStringLiteral("data/schema.sql"))));
-    return path;
-}
-
-void Server::attach(Connection& connection, const QString& path) const
-{
-    connection.location().parse(databaseValue(path));
-    connection.SetUser(user);
-    connection.SetPassword(password);
-    connection.Connect();
+    return QStringLiteral("%1/%2").arg(server.host).arg(server.port);
 }
 
 int noServer()
@@ -191,19 +151,6 @@ int skipped(const QString& why)
 {
     line("skipped: %s", qPrintable(why));
     return skipCode;
-}
-
-QString sourcePath(const QString& relative)
-{
-    return QDir(QStringLiteral(TREVALO_SOURCE_DIR)).filePath(relative);
-}
-
-QString readTextFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return QString::fromUtf8(file.readAll());
 }
 
 void fillCedentes(Connection& connection, int first, int count, bool registered)

@@ -1,11 +1,12 @@
 #pragma once
 
 // What the benchmark programs share: options, timing, medians, the
-// Firebird server they run against, the generated beneficiaries, resident
-// memory and a private X server.
+// generated beneficiaries, resident memory and a private X server. The
+// Firebird server they run against, the recorded notices and the source
+// files come from the tests' support (testserver.h).
 
 #include "connection.h"
-#include "notices.h"
+#include "testserver.h"
 
 #include <QProcess>
 #include <QString>
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace bench {
@@ -78,25 +78,8 @@ QString serverVersion(Connection& connection);
 // "met" or "MISSED": a benchmark reports, it never fails on a figure.
 const char* verdict(bool met);
 
-// The Firebird server of TREVALO_TEST_FB_* (scripts/fbserver writes them).
-struct Server
-{
-    QString host;
-    int port = 0;
-    QString user;
-    QString password;
-    QString directory; // where the server may create database files
-
-    static std::optional<Server> fromEnvironment();
-    // "host/port:path", the "database" value of Connect.ini.
-    QString databaseValue(const QString& path) const;
-    QString location() const { return QStringLiteral("%1/%2").arg(host).arg(port); }
-    // A new database with the program's tables; `connection` stays
-    // attached to it. Returns its path on the server.
-    QString createDatabase(Connection& connection, const QString& name) const;
-    // Attaches `connection` to an existing database of this server.
-    void attach(Connection& connection, const QString& path) const;
-};
+// "host/port" of the server, for the figures' heading.
+QString serverLocation(const TestServer& server);
 
 // The exit code of a benchmark that cannot run here (CTest shows it as
 // skipped).
@@ -106,9 +89,6 @@ constexpr int skipCode = 77;
 int noServer();
 // A benchmark that cannot run here: says why, returns skipCode.
 int skipped(const QString& why);
-
-QString sourcePath(const QString& relative);
-QString readTextFile(const QString& path);
 
 // Fills BoletoCedente with beneficiaries `first` .. `first + count - 1`
 // (their BCECODIGO), every one of the 26 columns filled with texts of
@@ -122,14 +102,6 @@ QString cedenteCnpj(int codigo);
 qint64 cedenteTextBytes(Connection& connection);
 // A few companies, for the list window's lower grid.
 void addCompanies(Connection& connection);
-
-// Keeps the notices the program would show.
-class Notices : public UserNotices
-{
-public:
-    void notice(const QString& text) override { texts << text; }
-    QStringList texts;
-};
 
 // Resident memory (VmRSS) of a process in KiB; -1 when it cannot be read.
 qint64 residentKiB(qint64 pid = 0);

@@ -102,9 +102,9 @@ double openAlone(int expectedRows)
 // The child process of the memory measurement: a fresh program attached to
 // the database, with one small window shown (the start-up figure), then
 // with the list window shown on every beneficiary. Prints both in KiB.
-int memoryChild(const Server& server, const QString& path, int expectedRows)
+int memoryChild(const TestServer& server, const QString& path, int expectedRows)
 {
-    Notices notices;
+    RecordingNotices notices;
     Tdm module(&notices);
     installBusyCursor();
     server.attach(module.BcoDados, path);
@@ -156,25 +156,25 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
 #endif
     QApplication app(argc, argv);
-    const std::optional<Server> server = Server::fromEnvironment();
-    if (!server)
+    if (!TestServer::available())
         return noServer();
+    const TestServer server = TestServer::fromEnvironment();
     const int rows = options.smoke ? 200 : options.rows;
 
     if (child) {
         const qsizetype at = options.rest.indexOf(QStringLiteral("--memory-child"));
-        return memoryChild(*server, options.rest.value(at + 1), rows);
+        return memoryChild(server, options.rest.value(at + 1), rows);
     }
 
-    Notices notices;
+    RecordingNotices notices;
     QString path;
     int rc = 0;
     try {
         Tdm module(&notices);
         installBusyCursor();
-        path = server->createDatabase(module.BcoDados, QStringLiteral("window"));
+        path = server.createDatabase(module.BcoDados, QStringLiteral("bench-window"));
         line("server: Firebird %s on %s; display %s (%s)",
-             qPrintable(serverVersion(module.BcoDados)), qPrintable(server->location()),
+             qPrintable(serverVersion(module.BcoDados)), qPrintable(serverLocation(server)),
              qgetenv("DISPLAY").constData(), xvfb ? "own Xvfb, no window manager" : "$DISPLAY");
         fillCedentes(module.BcoDados, 1, rows);
         addCompanies(module.BcoDados);
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
         if (residentKiB() < 0) {
             line("resident memory: not measured, cannot be read on this system");
             module.BcoDados.Disconnect();
-            return dropQuietly(*server, {path}, rc);
+            return dropQuietly(server, {path}, rc);
         }
         // Memory: fresh processes, so that nothing measured above counts.
         Samples added;
@@ -236,5 +236,5 @@ int main(int argc, char** argv)
         line("FAILED: %s", e.what());
         rc = 1;
     }
-    return dropQuietly(*server, {path}, rc);
+    return dropQuietly(server, {path}, rc);
 }

@@ -1,19 +1,15 @@
 // The beneficiary windows driven as a user would, against a real database.
 #include "dbedit.h"
 #include "dbgrid.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
+#include "guitestbase.h"
 #include "untCedente.h"
 #include "untCedenteDados.h"
-#include "untDM.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +29,7 @@ QWidget* nextTabStop(QWidget* w)
 }
 } // namespace
 
-class TestCedente : public QObject
+class TestCedente : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -56,26 +52,16 @@ private slots:
     void closingTheListClosesItsRecordSets();
 
 private:
-    int count(const QString& select);
-    QString text(const QString& select);
     void selectCompany(int codigo);
 
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<QWidget> m_main; // stands in for the main window
     TfrmCedente* m_frm = nullptr;
 };
 
 void TestCedente::initTestCase()
 {
+    createDatabase(u"cedente"_s, {u"data/demo.sql"_s});
     if (!TestServer::available())
         return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"cedente"_s);
-    m_admin.executeScript(readTextFile(sourcePath(u"data/demo.sql"_s)));
     m_admin.execute(
         u"insert into Empresa (CODIGO, NOME, CNPJ, CEP, TELEFONE, ENDERECO) "
         u"values (4, 'Quatro', '44.444.444/0001-44', '12345-678', '123456789012', 'Rua')"_s,
@@ -89,34 +75,15 @@ void TestCedente::initTestCase()
 void TestCedente::init()
 {
     REQUIRE_TEST_SERVER();
-    m_admin.execute(u"delete from BoletoCedente"_s, {});
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
-    m_main = std::make_unique<QWidget>();
-    m_frm = new TfrmCedente(m_main.get());
-    m_main->resize(1100, 700);
-    m_main->show();
+    emptyTables({u"BoletoCedente"_s});
+    startTest();
+    m_frm = listWindow<TfrmCedente>();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
 }
 
 void TestCedente::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
-    m_main.reset();
-    m_dm.reset();
-    m_dialogs.reset();
-}
-
-int TestCedente::count(const QString& select)
-{
-    return queryNumber(m_admin, select);
-}
-
-QString TestCedente::text(const QString& select)
-{
-    return queryText(m_admin, select);
+    endTest();
 }
 
 void TestCedente::selectCompany(int codigo)

@@ -1,20 +1,11 @@
 // Registering and updating beneficiaries from the list window, against the
 // platform simulator over HTTPS and a real database.
-#include "curltransport.h"
-#include "scripteddialogs.h"
-#include "simulator.h"
-#include "testserver.h"
-#include "untCedente.h"
-#include "untDM.h"
-
 #include "dbgrid.h"
+#include "guitestbase.h"
+#include "untCedente.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTest>
 #include <QToolButton>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +17,7 @@ const QString noCep = u"O campo CEP é Obrigatório, preencha corretamente."_s;
 const QString noIbge = u"O campo Código IBGE da Cidade é Obrigatório, preencha corretamente."_s;
 } // namespace
 
-class TestCedentePlatform : public QObject
+class TestCedentePlatform : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -47,52 +38,27 @@ private:
     QString column(const QString& name);
     void reopen();
 
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    TestCertificates m_certificates;
-    std::unique_ptr<Simulator> m_sim;
-    std::unique_ptr<CurlTransport> m_transport;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<QWidget> m_main;
     TfrmCedente* m_frm = nullptr;
 };
 
 void TestCedentePlatform::initTestCase()
 {
-    QVERIFY2(m_certificates.make(), qPrintable(m_certificates.error()));
-    m_transport = std::make_unique<CurlTransport>(m_certificates.file(u"ca.pem"_s));
-    if (!TestServer::available())
-        return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"cedenteplatform"_s);
+    QVERIFY(prepareCertificates());
+    createDatabase(u"cedenteplatform"_s);
 }
 
 void TestCedentePlatform::init()
 {
     REQUIRE_TEST_SERVER();
-    m_admin.execute(u"delete from BoletoCedente"_s, {});
-    m_sim = std::make_unique<Simulator>();
-    QVERIFY2(m_sim->start(&m_certificates, u"server"_s), qPrintable(m_sim->error()));
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
-    m_dm->platform.url = m_sim->baseUrl();
-    m_dm->setTransport(m_transport.get());
-    m_main = std::make_unique<QWidget>();
-    m_frm = new TfrmCedente(m_main.get());
-    m_main->show();
+    emptyTables({u"BoletoCedente"_s});
+    QVERIFY(startSimulator());
+    startTest();
+    m_frm = listWindow<TfrmCedente>();
 }
 
 void TestCedentePlatform::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
-    m_main.reset();
-    m_dm.reset();
-    m_dialogs.reset();
-    m_sim.reset();
+    endTest();
 }
 
 // Columns BCECODIGO, BCERAZAO, BCECNPJ, BCELOGRADOURO, BCECEP,
@@ -114,7 +80,7 @@ void TestCedentePlatform::reopen()
 
 QString TestCedentePlatform::column(const QString& name)
 {
-    return queryText(m_admin, u"select "_s + name + u" from BoletoCedente"_s);
+    return text(u"select "_s + name + u" from BoletoCedente"_s);
 }
 
 void TestCedentePlatform::checksStopBeforeAnythingIsSent_data()
@@ -185,7 +151,7 @@ void TestCedentePlatform::registerSendsTheRowAndStoresTheReply()
     QCOMPARE(headers[1], std::make_pair(u"cnpj-sh"_s, u"58204617000290"_s));
     QCOMPARE(headers[2], std::make_pair(u"token-sh"_s, u"b3f9e07a5d21c48f96a0e3d7152bc94e"_s));
     QCOMPARE(headers[3], std::make_pair(u"cnpj-cedente"_s, u"12345678000195"_s));
-    const QByteArray body = QByteArray::fromBase64(log[0][u"body_base64"_s].toString().toLatin1());
+    const QByteArray body = loggedBody(log[0]);
     const QByteArray expected =
         "{\r\n"
         " \"CedenteRazaoSocial\": \"Padaria P\\u00e3o de A\\u00e7\\u00facar\",\r\n"
@@ -203,9 +169,7 @@ void TestCedentePlatform::registerSendsTheRowAndStoresTheReply()
     QCOMPARE(body, expected);
 
     // Stored as the platform answered, "null" for a null member.
-    const QJsonObject dados = QJsonDocument::fromJson(log[0][u"reply"_s].toString().toUtf8())
-                                  .object()[u"_dados"_s]
-                                  .toObject();
+    const QJsonObject dados = loggedReplyData(log[0]);
     QCOMPARE(column(u"BCEIDCEDENTE"_s), u"1"_s);
     QCOMPARE(column(u"BCETOKEN"_s), dados[u"token_cedente"_s].toString().left(32));
     QCOMPARE(column(u"BCEDATACRIADO"_s), dados[u"criado"_s].toString().left(20));

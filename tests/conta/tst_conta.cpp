@@ -4,11 +4,9 @@
 #include "dbedit.h"
 #include "dbgrid.h"
 #include "dblookup.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
+#include "guitestbase.h"
 #include "untConta.h"
 #include "untContaDados.h"
-#include "untDM.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -21,8 +19,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -33,31 +29,9 @@ const QString accountShort = u"Número da Conta do Cedente é de Preenchimento O
 const QString codeEmpty = u"Código do Beneficiário é de Preenchimento Obrigatório."_s;
 // Left in qrAux to tell whether anything ran a statement through it.
 const QString untouched = u"select 'untouched' from rdb$database"_s;
-
-// Types into an edit of the data-entry window, replacing what it shows.
-void retype(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit, text);
-}
-
-TfrmContaDados* dataWindow(QWidget* modal)
-{
-    auto* d = qobject_cast<TfrmContaDados*>(modal);
-    if (d) {
-        d->activateWindow();
-        if (!QTest::qWaitFor([d] { return QGuiApplication::focusWindow() == d->windowHandle(); }))
-            qWarning("the data-entry window did not become active");
-    }
-    return d;
-}
 } // namespace
 
-class TestConta : public QObject
+class TestConta : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -88,85 +62,39 @@ private slots:
 
 private:
     void openList();
-    void insertCedente(int codigo, const QString& razao, const QString& cnpj, const QString& id);
-    void insertConta(const QString& columns, const QString& values);
     QString column(const QString& name, int codigo = 1);
-    int count(const QString& select);
 
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<QWidget> m_main; // stands in for the main window
     QPointer<TfrmConta> m_frm;
 };
 
 void TestConta::initTestCase()
 {
-    if (!TestServer::available())
-        return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"conta"_s);
-    m_admin.executeScript(readTextFile(sourcePath(u"data/demo.sql"_s)));
+    createDatabase(u"conta"_s, {u"data/demo.sql"_s});
 }
 
 void TestConta::init()
 {
     REQUIRE_TEST_SERVER();
-    m_admin.execute(u"delete from BoletoConvenio"_s, {});
-    m_admin.execute(u"delete from BoletoConta"_s, {});
-    m_admin.execute(u"delete from BoletoCedente"_s, {});
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
-    m_main = std::make_unique<QWidget>();
-    m_main->resize(1100, 700);
+    emptyTables({u"BoletoConvenio"_s, u"BoletoConta"_s, u"BoletoCedente"_s});
+    startTest();
 }
 
 void TestConta::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
-    m_main.reset();
-    m_dm.reset();
-    m_dialogs.reset();
+    endTest();
 }
 
 // Opens the list over what the tables hold now.
 void TestConta::openList()
 {
-    m_frm = new TfrmConta(m_main.get());
-    m_frm->resize(m_main->size());
-    m_main->show();
+    m_frm = listWindow<TfrmConta>();
     QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
-}
-
-void TestConta::insertCedente(int codigo, const QString& razao, const QString& cnpj,
-                              const QString& id)
-{
-    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCEIDCEDENTE) "
-                    u"values (?, ?, ?, ?)"_s,
-                    {SqlValue::fromInteger(codigo), SqlValue::fromText(razao),
-                     SqlValue::fromText(cnpj),
-                     id.isNull() ? SqlValue::null() : SqlValue::fromText(id)});
-}
-
-void TestConta::insertConta(const QString& columns, const QString& values)
-{
-    m_admin.execute(u"insert into BoletoConta ("_s + columns + u") values ("_s + values + u")"_s,
-                    {});
 }
 
 QString TestConta::column(const QString& name, int codigo)
 {
-    return queryText(m_admin, u"select "_s + name + u" from BoletoConta where BCOCODIGO = ?"_s,
-                     {SqlValue::fromInteger(codigo)});
-}
-
-int TestConta::count(const QString& select)
-{
-    return queryNumber(m_admin, select);
+    return text(u"select "_s + name + u" from BoletoConta where BCOCODIGO = ?"_s,
+                {SqlValue::fromInteger(codigo)});
 }
 
 void TestConta::listWindowLayout()
@@ -330,7 +258,7 @@ void TestConta::includeStoresTheInclusionValues()
     m_dm->qrAux->SetSQL(untouched);
     bool checked = false;
     onModal([&](QWidget* modal) {
-        TfrmContaDados* d = dataWindow(modal);
+        TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
         QVERIFY(d);
         QCOMPARE(d, frmContaDados.data());
         QCOMPARE(m_dm->qrBoletoConta->State(), dsInsert);
@@ -400,7 +328,7 @@ void TestConta::saveChecks()
     openList();
     bool refusedAndStillOpen = false;
     onModal([&](QWidget* modal) {
-        TfrmContaDados* d = dataWindow(modal);
+        TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
         QVERIFY(d);
         retype(d->dbCodBanco, banco);
         retype(d->dbAgencia, agencia);
@@ -440,7 +368,7 @@ void TestConta::cancellingAnIncludeLeavesNothing()
     m_dm->qrAux->Close();
     m_dm->qrAux->SetSQL(untouched);
     onModal([&](QWidget* modal) {
-        TfrmContaDados* d = dataWindow(modal);
+        TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
         QVERIFY(d);
         retype(d->dbCodBanco, u"123"_s);
         retype(d->dbAgencia, u"1234"_s);
@@ -475,7 +403,7 @@ void TestConta::alterSavesOrRestores()
 
     // Every kind of control changed, then Esc: the stored values come back.
     onModal([&](QWidget* modal) {
-        TfrmContaDados* d = dataWindow(modal);
+        TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
         QVERIFY(d);
         QCOMPARE(m_dm->qrBoletoConta->State(), dsEdit);
         QCOMPARE(d->dbCodigo->text(), u"1"_s);
@@ -502,7 +430,7 @@ void TestConta::alterSavesOrRestores()
 
     // The same changes saved.
     onModal([&](QWidget* modal) {
-        TfrmContaDados* d = dataWindow(modal);
+        TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
         QVERIFY(d);
         QTest::keyClick(d->dbCedente, Qt::Key_Down);
         QTest::keyClick(d->dbCedente, Qt::Key_Tab);
@@ -529,7 +457,7 @@ void TestConta::dataWindowLayout()
     openList();
     bool checked = false;
     onModal([&](QWidget* modal) {
-        TfrmContaDados* d = dataWindow(modal);
+        TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), u"Dados do Cedente"_s);
         QVERIFY(d->grDados->isEnabled());
@@ -622,7 +550,7 @@ void TestConta::selectorStoresTheBeneficiaryAndItsIdentifier()
     openList();
     QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 0);
     onModal([&](QWidget* modal) {
-        TfrmContaDados* d = dataWindow(modal);
+        TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
         QVERIFY(d);
         // Opened on an account of Beta: the beneficiaries stand on Beta.
         QCOMPARE(d->dbCedente->currentText(), u"Beta"_s);
@@ -663,7 +591,7 @@ void TestConta::selectorWithAnApostropheInTheCnpj()
     insertConta(u"BCOCODIGO, BCECNPJ"_s, u"1, '11111111000111'"_s);
     openList();
     onModal([&](QWidget* modal) {
-        TfrmContaDados* d = dataWindow(modal);
+        TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
         QVERIFY(d);
         QTest::keyClick(d->dbCedente, Qt::Key_Down);
         QCOMPARE(d->dbCedente->currentText(), u"D'Ávila"_s);
@@ -686,7 +614,7 @@ void TestConta::selectorWithTwoBeneficiariesSharingACnpj()
     insertConta(u"BCOCODIGO, BCECNPJ"_s, u"1, '11111111000111'"_s);
     openList();
     onModal([&](QWidget* modal) {
-        TfrmContaDados* d = dataWindow(modal);
+        TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
         QVERIFY(d);
         QTest::keyClick(d->dbCedente, Qt::Key_End); // the second of the two
         QCOMPARE(m_dm->qrBoletoContaBCECNPJ->AsString(), u"22222222000122"_s);
@@ -710,7 +638,7 @@ void TestConta::leavingAnEmptySelectorLooksNothingUp()
     m_dm->qrAux->SetSQL(untouched);
     for (QToolButton* button : {m_frm->btnAltera, m_frm->btnIncluir}) {
         onModal([&](QWidget* modal) {
-            TfrmContaDados* d = dataWindow(modal);
+            TfrmContaDados* d = dataWindow<TfrmContaDados>(modal);
             QVERIFY(d);
             const QString before = d->dbIDCedente->text();
             QCOMPARE(QApplication::focusWidget(), d->dbCedente);

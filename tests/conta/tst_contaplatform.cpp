@@ -1,20 +1,13 @@
 // Registering and updating accounts from the list window, against the
 // platform simulator over HTTPS and a real database.
-#include "curltransport.h"
 #include "dbgrid.h"
-#include "scripteddialogs.h"
-#include "simulator.h"
-#include "testserver.h"
+#include "guitestbase.h"
 #include "untConta.h"
 #include "untContaDados.h"
-#include "untDM.h"
 
-#include <QJsonDocument>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -41,7 +34,7 @@ public:
 };
 } // namespace
 
-class TestContaPlatform : public QObject
+class TestContaPlatform : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -65,102 +58,57 @@ private:
     // BCOCONTANUMERO, BCOCONTACODBENEFICIARIO, BCECNPJ, BCOCONTAID.
     void insertConta(const QString& values);
     QString column(const QString& name, int codigo = 1);
-    QList<QJsonObject> accountRequests() const;
-    QString header(const QJsonObject& entry, const QString& name) const;
+    QList<QJsonObject> accountRequests() const { return requestsTo(accountsPath); }
 
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    TestCertificates m_certificates;
-    std::unique_ptr<Simulator> m_sim;
-    std::unique_ptr<CurlTransport> m_transport;
-    std::unique_ptr<WatchingDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<QWidget> m_main;
+    WatchingDialogs* m_watching = nullptr; // what m_dialogs holds
     TfrmConta* m_frm = nullptr;
 };
 
 void TestContaPlatform::initTestCase()
 {
-    QVERIFY2(m_certificates.make(), qPrintable(m_certificates.error()));
-    m_transport = std::make_unique<CurlTransport>(m_certificates.file(u"ca.pem"_s));
+    QVERIFY(prepareCertificates());
+    createDatabase(u"contaplatform"_s);
     if (!TestServer::available())
         return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"contaplatform"_s);
     // A (the lowest code) and B, both registered with the platform.
-    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCEIDCEDENTE) "
-                    u"values (1, 'Alfa', '11111111000111', '1')"_s,
-                    {});
-    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCEIDCEDENTE) "
-                    u"values (2, 'Beta', '22222222000122', '2')"_s,
-                    {});
+    insertCedente(1, u"Alfa"_s, cnpjA, u"1"_s);
+    insertCedente(2, u"Beta"_s, cnpjB, u"2"_s);
 }
 
 void TestContaPlatform::init()
 {
     REQUIRE_TEST_SERVER();
-    m_admin.execute(u"delete from BoletoConta"_s, {});
-    m_sim = std::make_unique<Simulator>();
-    QVERIFY2(m_sim->start(&m_certificates, u"server"_s), qPrintable(m_sim->error()));
-    for (const QString& cnpj : {cnpjA, cnpjB}) {
-        const QByteArray reply = m_transport->send(cedenteRegistration(m_sim->baseUrl(), cnpj));
-        QVERIFY2(PlatformReply(reply).isSuccess(), reply.constData());
-    }
-    m_dialogs = std::make_unique<WatchingDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
-    m_dm->platform.url = m_sim->baseUrl();
-    m_dm->setTransport(m_transport.get());
-    m_main = std::make_unique<QWidget>();
+    emptyTables({u"BoletoConta"_s});
+    QVERIFY(startSimulator());
+    for (const QString& cnpj : {cnpjA, cnpjB})
+        QVERIFY(sendDirectly(cedenteRegistration(m_sim->baseUrl(), cnpj)));
+    auto dialogs = std::make_unique<WatchingDialogs>();
+    m_watching = dialogs.get();
+    startTest(std::move(dialogs));
 }
 
 void TestContaPlatform::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
-    m_main.reset();
-    m_dm.reset();
-    m_dialogs.reset();
-    m_sim.reset();
+    endTest();
 }
 
 void TestContaPlatform::openList()
 {
-    m_frm = new TfrmConta(m_main.get());
-    m_main->show();
+    m_frm = listWindow<TfrmConta>();
     QCOMPARE(m_dm->qrBoletoConta->State(), dsBrowse);
 }
 
 void TestContaPlatform::insertConta(const QString& values)
 {
-    m_admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTACODIGOBANCO, BCOCONTAAGENCIA, "
-                    u"BCOCONTANUMERO, BCOCONTACODBENEFICIARIO, BCECNPJ, BCOCONTAID) values ("_s +
-                        values + u")"_s,
-                    {});
+    GuiTestBase::insertConta(u"BCOCODIGO, BCOCONTACODIGOBANCO, BCOCONTAAGENCIA, BCOCONTANUMERO, "
+                             u"BCOCONTACODBENEFICIARIO, BCECNPJ, BCOCONTAID"_s,
+                             values);
 }
 
 QString TestContaPlatform::column(const QString& name, int codigo)
 {
-    return queryText(m_admin, u"select "_s + name + u" from BoletoConta where BCOCODIGO = ?"_s,
-                     {SqlValue::fromInteger(codigo)});
-}
-
-QList<QJsonObject> TestContaPlatform::accountRequests() const
-{
-    QList<QJsonObject> requests;
-    for (const QJsonObject& entry : m_sim->log())
-        if (entry[u"path"_s].toString().startsWith(accountsPath))
-            requests << entry;
-    return requests;
-}
-
-QString TestContaPlatform::header(const QJsonObject& entry, const QString& name) const
-{
-    for (const auto& [n, value] : loggedHeaders(entry))
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return u"<none>"_s;
+    return text(u"select "_s + name + u" from BoletoConta where BCOCODIGO = ?"_s,
+                {SqlValue::fromInteger(codigo)});
 }
 
 void TestContaPlatform::checksStopBeforeAnythingIsSent_data()
@@ -214,9 +162,9 @@ void TestContaPlatform::registerSendsTheAccountAndStoresTheReply()
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0][u"method"_s].toString(), u"POST"_s);
     QCOMPARE(log[0][u"path"_s].toString(), accountsPath);
-    QCOMPARE(header(log[0], u"cnpj-cedente"_s), cnpjB);
-    QCOMPARE(header(log[0], u"Content-Type"_s), u"application/json"_s);
-    const QByteArray body = QByteArray::fromBase64(log[0][u"body_base64"_s].toString().toLatin1());
+    QCOMPARE(loggedHeader(log[0], u"cnpj-cedente"_s), cnpjB);
+    QCOMPARE(loggedHeader(log[0], u"Content-Type"_s), u"application/json"_s);
+    const QByteArray body = loggedBody(log[0]);
     const QByteArray expected = "{\r\n"
                                 " \"ContaCodigoBanco\": \"237\",\r\n"
                                 " \"ContaAgencia\": \"0123\",\r\n"
@@ -232,9 +180,7 @@ void TestContaPlatform::registerSendsTheAccountAndStoresTheReply()
     QCOMPARE(body, expected);
 
     // Filed under B, and stored as the platform answered.
-    const QJsonObject dados = QJsonDocument::fromJson(log[0][u"reply"_s].toString().toUtf8())
-                                  .object()[u"_dados"_s]
-                                  .toObject();
+    const QJsonObject dados = loggedReplyData(log[0]);
     QCOMPARE(dados[u"cedente"_s].toInt(), 2);
     QCOMPARE(column(u"BCOCONTAID"_s), u"1"_s);
     QCOMPARE(column(u"BCODATACRIADO"_s), dados[u"criado"_s].toString().left(20));
@@ -249,7 +195,7 @@ void TestContaPlatform::registerSendsTheAccountAndStoresTheReply()
     QCOMPARE(m_frm->RxDBGrid1->model()->index(0, 16).data().toString(), u"1"_s);
     // The beneficiaries stay on B; nothing else happened to them.
     QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 1);
-    QCOMPARE(m_dialogs->cedenteStates, QList<TDataSetState>{dsBrowse});
+    QCOMPARE(m_watching->cedenteStates, QList<TDataSetState>{dsBrowse});
 
     // Updated, the same body goes to the account's own resource.
     m_dialogs->expectNotice(u"Conta Alterada com Sucesso.\rID: 1"_s);
@@ -258,8 +204,8 @@ void TestContaPlatform::registerSendsTheAccountAndStoresTheReply()
     const QJsonObject put = accountRequests()[1];
     QCOMPARE(put[u"method"_s].toString(), u"PUT"_s);
     QCOMPARE(put[u"path"_s].toString(), accountsPath + u"1"_s);
-    QCOMPARE(QByteArray::fromBase64(put[u"body_base64"_s].toString().toLatin1()), expected);
-    QCOMPARE(header(put, u"cnpj-cedente"_s), cnpjB);
+    QCOMPARE(loggedBody(put), expected);
+    QCOMPARE(loggedHeader(put, u"cnpj-cedente"_s), cnpjB);
     QCOMPARE(column(u"BCOCONTAID"_s), u"1"_s);
     QCOMPARE(column(u"BCOCONTAATIVA"_s), u"0"_s);
 }
@@ -280,9 +226,7 @@ void TestContaPlatform::registerOfARegisteredAccountPostsAgain()
     QCOMPARE(log[1][u"method"_s].toString(), u"POST"_s);
     QCOMPARE(log[1][u"path"_s].toString(), accountsPath);
     QCOMPARE(column(u"BCOCONTAID"_s), u"2"_s);
-    const QJsonObject dados = QJsonDocument::fromJson(log[1][u"reply"_s].toString().toUtf8())
-                                  .object()[u"_dados"_s]
-                                  .toObject();
+    const QJsonObject dados = loggedReplyData(log[1]);
     QCOMPARE(column(u"BCODATACRIADO"_s), dados[u"criado"_s].toString().left(20));
     QCOMPARE(column(u"BCODATAATUALIZADO"_s), dados[u"atualizado"_s].toString().left(20));
 }
@@ -305,9 +249,7 @@ void TestContaPlatform::updateKeepsTheStoredIdentifier()
     QCOMPARE(log[1][u"method"_s].toString(), u"PUT"_s);
     QCOMPARE(log[1][u"path"_s].toString(), accountsPath + u"1"_s);
     QCOMPARE(column(u"BCOCONTAID"_s), u"1?local"_s);
-    const QJsonObject dados = QJsonDocument::fromJson(log[1][u"reply"_s].toString().toUtf8())
-                                  .object()[u"_dados"_s]
-                                  .toObject();
+    const QJsonObject dados = loggedReplyData(log[1]);
     QCOMPARE(column(u"BCODATAATUALIZADO"_s), dados[u"atualizado"_s].toString().left(20));
 }
 
@@ -368,7 +310,7 @@ void TestContaPlatform::requestNamesTheAccountsBeneficiary()
 
     const QList<QJsonObject> log = accountRequests();
     QCOMPARE(log.size(), 1);
-    QCOMPARE(header(log[0], u"cnpj-cedente"_s), sent);
+    QCOMPARE(loggedHeader(log[0], u"cnpj-cedente"_s), sent);
     QCOMPARE(column(u"BCOCONTAID"_s), registered ? u"1"_s : u"<null>"_s);
     if (!registered) {
         // Refused by the platform, whose reply is shown whole.
@@ -378,18 +320,18 @@ void TestContaPlatform::requestNamesTheAccountsBeneficiary()
     }
     // Nothing of the account's CNPJ is left behind in the beneficiaries,
     // not even while the message was up.
-    QCOMPARE(m_dialogs->cedenteStates.size(), 1);
+    QCOMPARE(m_watching->cedenteStates.size(), 1);
     if (cedenteRow < 0) {
         QCOMPARE(cedente->State(), dsInactive);
-        QCOMPARE(m_dialogs->cedenteStates[0], dsInactive);
+        QCOMPARE(m_watching->cedenteStates[0], dsInactive);
         return;
     }
-    QCOMPARE(m_dialogs->cedenteStates[0], dsBrowse);
+    QCOMPARE(m_watching->cedenteStates[0], dsBrowse);
     QCOMPARE(cedente->State(), dsBrowse);
     QCOMPARE(cedente->RecordCount(), 2);
     QCOMPARE(cedente->RecNo(), cedenteRow);
     QCOMPARE(m_dm->qrBoletoCedenteBCECNPJ->AsString(), cedenteRow == 0 ? cnpjA : cnpjB);
-    QCOMPARE(m_dialogs->cedenteCnpjs[0], cedenteRow == 0 ? cnpjA : cnpjB);
+    QCOMPARE(m_watching->cedenteCnpjs[0], cedenteRow == 0 ? cnpjA : cnpjB);
 }
 
 void TestContaPlatform::transportFailureLeavesTheBeneficiariesAsTheyWere()

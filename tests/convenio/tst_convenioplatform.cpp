@@ -1,23 +1,17 @@
 // Registering and updating agreements from the list window, against the
 // platform simulator over HTTPS and a real database.
-#include "curltransport.h"
 #include "dbcheckbox.h"
 #include "dbedit.h"
 #include "dbgrid.h"
-#include "scripteddialogs.h"
-#include "simulator.h"
-#include "testserver.h"
+#include "guitestbase.h"
 #include "untConvenio.h"
 #include "untConvenioDados.h"
-#include "untDM.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -26,21 +20,9 @@ const QString cnpjA = u"11111111000111"_s;
 const QString cnpjB = u"22222222000122"_s;
 const QString agreementsPath = u"/api/v1/cedentes/contas/convenios/"_s;
 const QString registered = u"Convênio cadastrado na API, só pode ser Alterado."_s;
-
-QByteArray bodyOf(const QJsonObject& entry)
-{
-    return QByteArray::fromBase64(entry[u"body_base64"_s].toString().toLatin1());
-}
-
-QJsonObject replyData(const QJsonObject& entry)
-{
-    return QJsonDocument::fromJson(entry[u"reply"_s].toString().toUtf8())
-        .object()[u"_dados"_s]
-        .toObject();
-}
 } // namespace
 
-class TestConvenioPlatform : public QObject
+class TestConvenioPlatform : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -61,122 +43,58 @@ private slots:
 
 private:
     void openList();
-    void insertConvenio(const QString& columns, const QString& values);
     QString column(const QString& name, int codigo = 1);
-    QList<QJsonObject> agreementRequests() const;
-    QString header(const QJsonObject& entry, const QString& name) const;
+    QList<QJsonObject> agreementRequests() const { return requestsTo(agreementsPath); }
     // Registers an agreement of account "1" on the simulator behind the
     // program's back; its number.
     QString registerElsewhere();
 
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    TestCertificates m_certificates;
-    std::unique_ptr<Simulator> m_sim;
-    std::unique_ptr<CurlTransport> m_transport;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<QWidget> m_main;
     TfrmConvenio* m_frm = nullptr;
 };
 
 void TestConvenioPlatform::initTestCase()
 {
-    QVERIFY2(m_certificates.make(), qPrintable(m_certificates.error()));
-    m_transport = std::make_unique<CurlTransport>(m_certificates.file(u"ca.pem"_s));
+    QVERIFY(prepareCertificates());
+    createDatabase(u"convenioplatform"_s);
     if (!TestServer::available())
         return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"convenioplatform"_s);
     // A (the lowest code) and B. The first account by code is B's, with
     // the platform's identifier "1"; A's has "2"; the third one's
     // beneficiary is not known anywhere.
-    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCEIDCEDENTE) "
-                    u"values (1, 'Alfa', '11111111000111', '1')"_s,
-                    {});
-    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCEIDCEDENTE) "
-                    u"values (2, 'Beta', '22222222000122', '2')"_s,
-                    {});
-    m_admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID, BCECNPJ) "
-                    u"values (1, '1', '22222222000122')"_s,
-                    {});
-    m_admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID, BCECNPJ) "
-                    u"values (2, '2', '11111111000111')"_s,
-                    {});
-    m_admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID, BCECNPJ) "
-                    u"values (3, '3', '33333333000133')"_s,
-                    {});
+    insertCedente(1, u"Alfa"_s, cnpjA, u"1"_s);
+    insertCedente(2, u"Beta"_s, cnpjB, u"2"_s);
+    insertConta(u"BCOCODIGO, BCOCONTAID, BCECNPJ"_s, u"1, '1', '22222222000122'"_s);
+    insertConta(u"BCOCODIGO, BCOCONTAID, BCECNPJ"_s, u"2, '2', '11111111000111'"_s);
+    insertConta(u"BCOCODIGO, BCOCONTAID, BCECNPJ"_s, u"3, '3', '33333333000133'"_s);
 }
 
 void TestConvenioPlatform::init()
 {
     REQUIRE_TEST_SERVER();
-    m_admin.execute(u"delete from BoletoConvenio"_s, {});
-    m_sim = std::make_unique<Simulator>();
-    QVERIFY2(m_sim->start(&m_certificates, u"server"_s), qPrintable(m_sim->error()));
-    for (const QString& cnpj : {cnpjA, cnpjB}) {
-        const QByteArray reply = m_transport->send(cedenteRegistration(m_sim->baseUrl(), cnpj));
-        QVERIFY2(PlatformReply(reply).isSuccess(), reply.constData());
-    }
-    for (const QString& cnpj : {cnpjB, cnpjA}) { // accounts "1" and "2"
-        const QByteArray reply = m_transport->send(contaRegistration(m_sim->baseUrl(), cnpj));
-        QVERIFY2(PlatformReply(reply).isSuccess(), reply.constData());
-    }
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
-    m_dm->platform.url = m_sim->baseUrl();
-    m_dm->setTransport(m_transport.get());
-    m_main = std::make_unique<QWidget>();
-    m_main->resize(1200, 700);
+    emptyTables({u"BoletoConvenio"_s});
+    QVERIFY(startSimulator());
+    for (const QString& cnpj : {cnpjA, cnpjB})
+        QVERIFY(sendDirectly(cedenteRegistration(m_sim->baseUrl(), cnpj)));
+    for (const QString& cnpj : {cnpjB, cnpjA}) // accounts "1" and "2"
+        QVERIFY(sendDirectly(contaRegistration(m_sim->baseUrl(), cnpj)));
+    startTest();
 }
 
 void TestConvenioPlatform::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
-    m_main.reset();
-    m_dm.reset();
-    m_dialogs.reset();
-    m_sim.reset();
+    endTest();
 }
 
 void TestConvenioPlatform::openList()
 {
-    m_frm = new TfrmConvenio(m_main.get());
-    m_frm->resize(m_main->size());
-    m_main->show();
+    m_frm = listWindow<TfrmConvenio>();
     QCOMPARE(m_dm->qrBoletoConvenio->State(), dsBrowse);
-}
-
-void TestConvenioPlatform::insertConvenio(const QString& columns, const QString& values)
-{
-    m_admin.execute(u"insert into BoletoConvenio ("_s + columns + u") values ("_s + values + u")"_s,
-                    {});
 }
 
 QString TestConvenioPlatform::column(const QString& name, int codigo)
 {
-    return queryText(m_admin, u"select "_s + name + u" from BoletoConvenio where BCVCODIGO = ?"_s,
-                     {SqlValue::fromInteger(codigo)});
-}
-
-QList<QJsonObject> TestConvenioPlatform::agreementRequests() const
-{
-    QList<QJsonObject> requests;
-    for (const QJsonObject& entry : m_sim->log())
-        if (entry[u"path"_s].toString().startsWith(agreementsPath))
-            requests << entry;
-    return requests;
-}
-
-QString TestConvenioPlatform::header(const QJsonObject& entry, const QString& name) const
-{
-    for (const auto& [n, value] : loggedHeaders(entry))
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return u"<none>"_s;
+    return text(u"select "_s + name + u" from BoletoConvenio where BCVCODIGO = ?"_s,
+                {SqlValue::fromInteger(codigo)});
 }
 
 QString TestConvenioPlatform::registerElsewhere()
@@ -262,8 +180,8 @@ void TestConvenioPlatform::registerThenUpdate()
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0][u"method"_s].toString(), u"POST"_s);
     QCOMPARE(log[0][u"path"_s].toString(), agreementsPath);
-    QCOMPARE(header(log[0], u"cnpj-cedente"_s), cnpjB); // the account's beneficiary
-    QCOMPARE(header(log[0], u"Content-Type"_s), u"application/json"_s);
+    QCOMPARE(loggedHeader(log[0], u"cnpj-cedente"_s), cnpjB); // the account's beneficiary
+    QCOMPARE(loggedHeader(log[0], u"Content-Type"_s), u"application/json"_s);
     const QByteArray expected = "{\r\n"
                                 " \"ConvenioNumero\": \"digitado\",\r\n"
                                 " \"ConvenioDescricao\": \"Cobran\\u00e7a \\\"A\\\"\\/B\",\r\n"
@@ -287,10 +205,10 @@ void TestConvenioPlatform::registerThenUpdate()
                                 " \"ConvenioNumeroContrato\": \"C-1\",\r\n"
                                 " \"ConvenioVersaoLayoutArquivo\": \"084\"\r\n"
                                 "}";
-    QCOMPARE(bodyOf(log[0]), expected);
+    QCOMPARE(loggedBody(log[0]), expected);
 
     // The platform's number replaces the typed one, and both dates are in.
-    const QJsonObject dados = replyData(log[0]);
+    const QJsonObject dados = loggedReplyData(log[0]);
     const QString numero = dados[u"numero_remessa"_s].toString();
     QVERIFY(!numero.isEmpty());
     QCOMPARE(column(u"BCVCONVENIONUMERO"_s), numero);
@@ -314,11 +232,11 @@ void TestConvenioPlatform::registerThenUpdate()
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[1][u"method"_s].toString(), u"PUT"_s);
     QCOMPARE(log[1][u"path"_s].toString(), agreementsPath + numero);
-    QCOMPARE(header(log[1], u"cnpj-cedente"_s), cnpjB);
+    QCOMPARE(loggedHeader(log[1], u"cnpj-cedente"_s), cnpjB);
     QByteArray again = expected;
     again.replace("\"digitado\"", '"' + numero.toUtf8() + '"');
-    QCOMPARE(bodyOf(log[1]), again);
-    const QJsonObject updated = replyData(log[1]);
+    QCOMPARE(loggedBody(log[1]), again);
+    const QJsonObject updated = loggedReplyData(log[1]);
     QCOMPARE(column(u"BCVCONVENIONUMERO"_s), numero);
     QCOMPARE(column(u"BCVCONVENIODATACRIADO"_s), updated[u"criado"_s].toString().left(20));
     QCOMPARE(column(u"BCVCONVENIODATAATUALIZADO"_s), updated[u"atualizado"_s].toString().left(20));
@@ -354,7 +272,7 @@ void TestConvenioPlatform::flagsFromTheDataEntryWindow()
     m_frm->btnAPIRegistrar->click();
     const QList<QJsonObject> log = agreementRequests();
     QCOMPARE(log.size(), 1);
-    const QJsonObject body = QJsonDocument::fromJson(bodyOf(log[0])).object();
+    const QJsonObject body = QJsonDocument::fromJson(loggedBody(log[0])).object();
     QCOMPARE(body.size(), 21);
     for (const char* name : {"ConvenioReiniciarDiariamente", "ConvenioRegistroInstantaneo",
                              "ConvenioNossoNumeroBanco", "ConvenioConsultaws"})
@@ -411,7 +329,7 @@ void TestConvenioPlatform::updateIsSentWhateverTheState()
         return;
     }
     // Dated now, so it counts as registered.
-    QCOMPARE(column(u"BCVCONVENIODATACRIADO"_s), replyData(log[0])[u"criado"_s].toString());
+    QCOMPARE(column(u"BCVCONVENIODATACRIADO"_s), loggedReplyData(log[0])[u"criado"_s].toString());
     m_dialogs->expectNotice(registered);
     m_frm->btnAPIRegistrar->click();
     QCOMPARE(agreementRequests().size(), earlier + 1);
@@ -456,7 +374,7 @@ void TestConvenioPlatform::requestNamesTheBeneficiaryOfTheAgreementsAccount()
     m_frm->btnAPIRegistrar->click();
     const QList<QJsonObject> log = agreementRequests();
     QCOMPARE(log.size(), 1);
-    QCOMPARE(header(log[0], u"cnpj-cedente"_s), sent);
+    QCOMPARE(loggedHeader(log[0], u"cnpj-cedente"_s), sent);
     QCOMPARE(column(u"BCVCONVENIODATACRIADO"_s).startsWith(u"<"_s), !accepted);
     m_dialogs->clear();
     // The beneficiaries are left as the windows know them: closed stays

@@ -1,13 +1,11 @@
 // Database faults met from the windows: the connection lost and back, a post
 // the database refuses, and a row locked by another workstation.
 #include "dbedit.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
+#include "guitestbase.h"
 #include "untCedente.h"
 #include "untCedenteDados.h"
 #include "untConta.h"
 #include "untConvenio.h"
-#include "untDM.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -16,11 +14,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
-class TestDbFaults : public QObject
+class TestDbFaults : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -35,50 +31,27 @@ private slots:
     void refusedIncludeKeepsTheAccountOrAgreement();
 
 private:
-    int count(const QString& select);
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<QWidget> m_main;
     TfrmCedente* m_frm = nullptr;
 };
 
 void TestDbFaults::initTestCase()
 {
-    if (!TestServer::available())
-        return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"dbfaults"_s);
+    createDatabase(u"dbfaults"_s);
 }
 
 void TestDbFaults::init()
 {
     REQUIRE_TEST_SERVER();
-    m_admin.execute(u"delete from BoletoCedente"_s, {});
+    emptyTables({u"BoletoCedente"_s});
     m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO) values (1, 'um')"_s, {});
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
+    startTest();
     m_dm->BcoDados.setLockTimeout(2);
-    m_main = std::make_unique<QWidget>();
-    m_frm = new TfrmCedente(m_main.get());
-    m_main->show();
+    m_frm = listWindow<TfrmCedente>();
 }
 
 void TestDbFaults::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
-    m_main.reset();
-    m_dm.reset();
-    m_dialogs.reset();
-}
-
-int TestDbFaults::count(const QString& select)
-{
-    return queryNumber(m_admin, select);
+    endTest();
 }
 
 void TestDbFaults::lostConnectionIsShownThenRecovered()

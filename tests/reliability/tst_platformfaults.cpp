@@ -2,18 +2,13 @@
 // in every way we know of: one clear message, nothing changed in the
 // database or on screen, the record set in browse state, and the same
 // operation succeeding once the platform answers again.
-#include "curltransport.h"
 #include "dbgrid.h"
-#include "scripteddialogs.h"
-#include "simulator.h"
-#include "testserver.h"
+#include "guitestbase.h"
 #include "untCedente.h"
 #include "untConta.h"
 #include "untConvenio.h"
-#include "untDM.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -77,7 +72,7 @@ const Operation operations[] = {
 };
 } // namespace
 
-class TestPlatformFaults : public QObject
+class TestPlatformFaults : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -99,35 +94,23 @@ private:
     QStringList storedRow(int operation);
     QStringList shownRow(int operation) const;
 
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    TestCertificates m_certificates;
     QTemporaryDir m_stateDir;
     QString m_stateFile; // the registrations of the platform that answers
     std::unique_ptr<Simulator> m_good;
     std::unique_ptr<Simulator> m_bad;
-    std::unique_ptr<CurlTransport> m_transport;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<QWidget> m_main;
     DBGrid* m_grid = nullptr;
 };
 
 void TestPlatformFaults::initTestCase()
 {
-    QVERIFY2(m_certificates.make(), qPrintable(m_certificates.error()));
-    if (!TestServer::available())
-        return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"platformfaults"_s);
+    QVERIFY(prepareCertificates());
+    createDatabase(u"platformfaults"_s);
 }
 
 void TestPlatformFaults::init()
 {
     REQUIRE_TEST_SERVER();
-    for (const char* table : {"BoletoConvenio", "BoletoConta", "BoletoCedente"})
-        m_admin.execute(u"delete from "_s + QLatin1String(table), {});
+    emptyTables({u"BoletoConvenio"_s, u"BoletoConta"_s, u"BoletoCedente"_s});
 
     // The platform that answers: A registered (1), with its account (1)
     // and an agreement of it.
@@ -136,11 +119,10 @@ void TestPlatformFaults::init()
     QFile::remove(m_stateFile);
     QVERIFY2(m_good->start(&m_certificates, u"server"_s, {u"--state"_s, m_stateFile}),
              qPrintable(m_good->error()));
+    // A transport of its own: each test lowers its time-out.
     m_transport = std::make_unique<CurlTransport>(m_certificates.file(u"ca.pem"_s));
-    QVERIFY(PlatformReply(m_transport->send(cedenteRegistration(m_good->baseUrl(), cnpjA)))
-                .isSuccess());
-    QVERIFY(
-        PlatformReply(m_transport->send(contaRegistration(m_good->baseUrl(), cnpjA))).isSuccess());
+    QVERIFY(sendDirectly(cedenteRegistration(m_good->baseUrl(), cnpjA)));
+    QVERIFY(sendDirectly(contaRegistration(m_good->baseUrl(), cnpjA)));
 
     const QString address = u"'Rua A', '100', 'Centro', '01001000', '3550308'"_s;
     m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCEIDCEDENTE, "
@@ -154,29 +136,17 @@ void TestPlatformFaults::init()
                         address + u")"_s,
                     {});
     for (const char* values : {"1, '1'", "2, null"})
-        m_admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID, BCECNPJ, "
-                        u"BCOCONTACODIGOBANCO, BCOCONTAAGENCIA, BCOCONTANUMERO, "
-                        u"BCOCONTACODBENEFICIARIO) values ("_s +
-                            QLatin1String(values) +
-                            u", '11111111000111', '237', '1234', "
-                            u"'5678', '9')"_s,
-                        {});
-    m_admin.execute(u"insert into BoletoConvenio (BCVCODIGO, BCOCONTAID, BCVCONVENIONUMERO, "
-                    u"BCVCONVENIOCARTEIRACODIGO) values (1, '1', 'novo', '1')"_s,
-                    {});
+        insertConta(u"BCOCODIGO, BCOCONTAID, BCECNPJ, BCOCONTACODIGOBANCO, BCOCONTAAGENCIA, "
+                    u"BCOCONTANUMERO, BCOCONTACODBENEFICIARIO"_s,
+                    QLatin1String(values) + u", '11111111000111', '237', '1234', '5678', '9'"_s);
+    insertConvenio(u"BCVCODIGO, BCOCONTAID, BCVCONVENIONUMERO, BCVCONVENIOCARTEIRACODIGO"_s,
+                   u"1, '1', 'novo', '1'"_s);
 
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
-    m_dm->setTransport(m_transport.get());
-    m_main = std::make_unique<QWidget>();
-    m_main->resize(1200, 700);
+    startTest();
 
     // The agreement the platform knows, registered through the program.
     m_dm->platform.url = m_good->baseUrl();
-    m_admin.execute(u"insert into BoletoConvenio (BCVCODIGO, BCOCONTAID, BCVCONVENIONUMERO) "
-                    u"values (2, '1', 'registrado')"_s,
-                    {});
+    insertConvenio(u"BCVCODIGO, BCOCONTAID, BCVCONVENIONUMERO"_s, u"2, '1', 'registrado'"_s);
     QToolButton* registering = openOperation(4);
     m_dm->qrBoletoConvenio->SetRecNo(1);
     m_dialogs->expectNotice(u"Convênio Cadastrado com Sucesso.\rID: 1"_s);
@@ -191,15 +161,9 @@ void TestPlatformFaults::init()
 
 void TestPlatformFaults::cleanup()
 {
-    // Everything goes even when a check below fails: the windows before
-    // the data module they show.
-    const QStringList problems = m_dialogs ? m_dialogs->problems() : QStringList();
-    m_main.reset();
-    m_dm.reset();
-    m_dialogs.reset();
+    endTest();
     m_bad.reset();
     m_good.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
 QToolButton* TestPlatformFaults::openOperation(int operation)

@@ -38,8 +38,9 @@ Simulator::~Simulator()
 bool Simulator::start(const TestCertificates* certificates, const QString& certificate,
                       const QStringList& extra)
 {
-    QStringList args = {u"--listen"_s, u"127.0.0.1:0"_s, u"--log"_s,
-                        m_dir.filePath(u"requests.jsonl"_s)};
+    QStringList args = {u"--listen"_s, u"127.0.0.1:0"_s};
+    if (m_logging)
+        args << u"--log"_s << m_dir.filePath(u"requests.jsonl"_s);
     if (certificates) {
         args << u"--cert"_s << certificates->file(certificate + u".pem"_s) << u"--key"_s
              << certificates->file(certificate + u".key"_s);
@@ -144,4 +145,24 @@ QList<std::pair<QString, QString>> loggedHeaders(const QJsonObject& entry)
     for (const QJsonValue& pair : entry.value(u"headers"_s).toArray())
         headers.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
     return headers;
+}
+
+QString loggedHeader(const QJsonObject& entry, const QString& name)
+{
+    for (const auto& [n, value] : loggedHeaders(entry))
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return u"<none>"_s;
+}
+
+QByteArray loggedBody(const QJsonObject& entry)
+{
+    return QByteArray::fromBase64(entry[u"body_base64"_s].toString().toLatin1());
+}
+
+QJsonObject loggedReplyData(const QJsonObject& entry)
+{
+    return QJsonDocument::fromJson(entry[u"reply"_s].toString().toUtf8())
+        .object()[u"_dados"_s]
+        .toObject();
 }

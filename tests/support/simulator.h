@@ -43,6 +43,9 @@ public:
     // come up.
     bool start(const TestCertificates* certificates, const QString& certificate = QString(),
                const QStringList& extra = QStringList());
+    // Whether start() has it log the requests (the default); a benchmark
+    // leaves the writing out of what it measures.
+    void setLogging(bool on) { m_logging = on; }
     void stop();
     QString error() const { return m_error; }
 
@@ -58,6 +61,7 @@ private:
     QProcess m_process;
     QString m_baseUrl;
     QString m_error;
+    bool m_logging = true;
 };
 
 // The program's four identification headers for a beneficiary's CNPJ.
@@ -78,3 +82,10 @@ std::vector<RequestMember> cedenteMembers(const QStringList& values);
 
 // The header values of a logged request, as (name, value) in order.
 QList<std::pair<QString, QString>> loggedHeaders(const QJsonObject& entry);
+// The value of header `name` (any case) of a logged request; "<none>"
+// when it has none.
+QString loggedHeader(const QJsonObject& entry, const QString& name);
+// The body of a logged request, as it was sent.
+QByteArray loggedBody(const QJsonObject& entry);
+// The "_dados" object of a logged request's reply.
+QJsonObject loggedReplyData(const QJsonObject& entry);

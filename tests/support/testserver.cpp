@@ -18,6 +18,8 @@ TestServer TestServer::fromEnvironment()
     TestServer s;
     s.host = qEnvironmentVariable("TREVALO_TEST_FB_HOST");
     s.port = qEnvironmentVariableIntValue("TREVALO_TEST_FB_PORT");
+    if (s.port == 0)
+        s.port = 3050; // Firebird's own
     s.user = qEnvironmentVariable("TREVALO_TEST_FB_USER", QStringLiteral("SYSDBA"));
     s.password = qEnvironmentVariable("TREVALO_TEST_FB_PASSWORD");
     s.directory = qEnvironmentVariable("TREVALO_TEST_FB_DIR");
@@ -67,6 +69,14 @@ void TestServer::useDatabase(Tdm& dm, const QString& path) const
     dm.BcoDados.location().parse(databaseValue(path));
     dm.BcoDados.SetUser(user);
     dm.BcoDados.SetPassword(password);
+}
+
+void TestServer::attach(Connection& connection, const QString& path) const
+{
+    connection.location().parse(databaseValue(path));
+    connection.SetUser(user);
+    connection.SetPassword(password);
+    connection.Connect();
 }
 
 QString queryText(Connection& connection, const QString& select,

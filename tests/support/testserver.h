@@ -31,6 +31,8 @@ struct TestServer
     // Points the data module at database `path` of this server, with the
     // server's user, as Connect.ini would.
     void useDatabase(Tdm& dm, const QString& path) const;
+    // Attaches `connection` to database `path` of this server.
+    void attach(Connection& connection, const QString& path) const;
 };
 
 // The first column of the first row `select` reads, as text: "<null>" for
