@@ -56,7 +56,7 @@ void FieldRow::addSpace(int stretch)
 }
 
 void FieldRow::addLabelled(const QString& caption, QWidget* control, int stretch,
-                           const QString& note)
+                           const QString& note, QWidget* button)
 {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
@@ -81,7 +81,14 @@ void FieldRow::addLabelled(const QString& caption, QWidget* control, int stretch
         line->addStretch(1);
         column->addLayout(line);
     }
-    column->addWidget(control);
+    if (button) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(control, 1);
+        line->addWidget(button);
+        column->addLayout(line);
+    } else {
+        column->addWidget(control);
+    }
     m_layout->addLayout(column, stretch);
 }
 

@@ -39,6 +39,14 @@ public:
         addLabelled(caption, control, stretch, note);
         return control;
     }
+    // A labelled control with a button at its right (the button is no part
+    // of the label's control).
+    template <typename Control>
+    Control* addWithButton(const QString& caption, Control* control, QWidget* button, int stretch)
+    {
+        addLabelled(caption, control, stretch, {}, button);
+        return control;
+    }
     // A control that carries its own caption (a check box), level with the
     // labelled ones.
     template <typename Control> Control* addCaptioned(Control* control, int stretch)
@@ -49,7 +57,8 @@ public:
     void addSpace(int stretch);
 
 private:
-    void addLabelled(const QString& caption, QWidget* control, int stretch, const QString& note);
+    void addLabelled(const QString& caption, QWidget* control, int stretch, const QString& note,
+                     QWidget* button = nullptr);
     void addBottomAligned(QWidget* control, int stretch);
 
     QHBoxLayout* m_layout;

@@ -9,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QPushButton>
+#include <QToolButton>
 
 QPointer<TfrmConvenioDados> frmConvenioDados;
 
@@ -79,8 +80,23 @@ TfrmConvenioDados::TfrmConvenioDados(QWidget* parent)
     dbApiID = r7.add(QStringLiteral("API ID"), edit("BCVCONVENIOAPIID", "dbApiID"), 1);
     dbApiKey = r7.add(QStringLiteral("API Key"), edit("BCVCONVENIOAPIKEY", "dbApiKey"), 1);
     // Shown in plain text, like every other field.
+    // A credential: shown only while its button is held down (by the mouse
+    // or the space bar).
+    btnMostrarSecret = new QToolButton(grDados);
+    btnMostrarSecret->setObjectName(QStringLiteral("btnMostrarSecret"));
+    btnMostrarSecret->setText(QStringLiteral("Mostrar"));
+    btnMostrarSecret->setAccessibleName(QStringLiteral("Mostrar API Secret"));
+    btnMostrarSecret->setAccessibleDescription(
+        QStringLiteral("Mostra o API Secret enquanto o botão estiver pressionado"));
+    btnMostrarSecret->setFocusPolicy(Qt::StrongFocus);
     dbApiSecret =
-        r7.add(QStringLiteral("API Secret"), edit("BCVCONVENIOAPISECRET", "dbApiSecret"), 1);
+        r7.addWithButton(QStringLiteral("API Secret"), edit("BCVCONVENIOAPISECRET", "dbApiSecret"),
+                         btnMostrarSecret, 1);
+    dbApiSecret->setEchoMode(QLineEdit::Password);
+    connect(btnMostrarSecret, &QToolButton::pressed, this,
+            [this] { dbApiSecret->setEchoMode(QLineEdit::Normal); });
+    connect(btnMostrarSecret, &QToolButton::released, this,
+            [this] { dbApiSecret->setEchoMode(QLineEdit::Password); });
 
     FieldRow r8 = nextRow();
     dbEstacao = r8.add(QStringLiteral("Estação"), edit("BCVCONVENIOESTACAO", "dbEstacao"), 3);
@@ -124,6 +140,7 @@ TfrmConvenioDados::TfrmConvenioDados(QWidget* parent)
                  dbApiID,
                  dbApiKey,
                  dbApiSecret,
+                 btnMostrarSecret,
                  dbEstacao,
                  dbNossoNumeroPelaAgencia,
                  dbTipoWebService,

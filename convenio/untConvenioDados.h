@@ -8,6 +8,7 @@ class DBCheckBox;
 class DBComboBox;
 class DBEdit;
 class DBText;
+class QToolButton;
 
 // The agreement data-entry window: edits the current row of
 // qrBoletoConvenio in place. The CNAB standard decides whether the wallet
@@ -34,6 +35,7 @@ public:
     DBEdit* dbApiID;
     DBEdit* dbApiKey;
     DBEdit* dbApiSecret;
+    QToolButton* btnMostrarSecret;
     DBEdit* dbEstacao;
     DBCheckBox* dbNossoNumeroPelaAgencia;
     DBComboBox* dbTipoWebService;

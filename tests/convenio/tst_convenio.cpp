@@ -3,11 +3,9 @@
 #include "dbcombobox.h"
 #include "dbedit.h"
 #include "dbgrid.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
+#include "guitestbase.h"
 #include "untConvenio.h"
 #include "untConvenioDados.h"
-#include "untDM.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -20,24 +18,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 const QString noAccount = u"Cadastre pelo menos uma conta para cadastrar um Cedente."_s;
 const QString noAgreement = u"Selecione um Convênio para editar."_s;
-
-TfrmConvenioDados* dataWindow(QWidget* modal)
-{
-    auto* d = qobject_cast<TfrmConvenioDados*>(modal);
-    if (d) {
-        d->activateWindow();
-        if (!QTest::qWaitFor([d] { return QGuiApplication::focusWindow() == d->windowHandle(); }))
-            qWarning("the data-entry window did not become active");
-    }
-    return d;
-}
 
 // Types into the line of an editable drop-down list, replacing its text.
 void retypeList(DBComboBox* list, const QString& text)
@@ -46,26 +31,9 @@ void retypeList(DBComboBox* list, const QString& text)
     list->lineEdit()->selectAll();
     QTest::keyClicks(list->lineEdit(), text);
 }
-
-void retype(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit, text);
-}
-
-// Clicks a data cell of a grid, as the mouse would.
-void clickCell(DBGrid* grid, int row, int column)
-{
-    const QRect cell = grid->visualRect(grid->model()->index(row, column));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
 } // namespace
 
-class TestConvenio : public QObject
+class TestConvenio : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -94,55 +62,32 @@ private slots:
 private:
     void openList();
     void insertConta(int codigo, const QString& contaId);
-    void insertConvenio(const QString& columns, const QString& values);
     QString column(const QString& name, int codigo = 1);
-    int count(const QString& select);
 
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<QWidget> m_main; // stands in for the main window
     QPointer<TfrmConvenio> m_frm;
 };
 
 void TestConvenio::initTestCase()
 {
-    if (!TestServer::available())
-        return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"convenio"_s);
-    m_admin.executeScript(readTextFile(sourcePath(u"data/demo.sql"_s)));
+    createDatabase(u"convenio"_s, {u"data/demo.sql"_s});
 }
 
 void TestConvenio::init()
 {
     REQUIRE_TEST_SERVER();
-    m_admin.execute(u"delete from BoletoConvenio"_s, {});
-    m_admin.execute(u"delete from BoletoConta"_s, {});
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
-    m_main = std::make_unique<QWidget>();
-    m_main->resize(1200, 700);
+    emptyTables({u"BoletoConvenio"_s, u"BoletoConta"_s});
+    startTest();
 }
 
 void TestConvenio::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
-    m_main.reset();
-    m_dm.reset();
-    m_dialogs.reset();
+    endTest();
 }
 
 // Opens the list over what the tables hold now.
 void TestConvenio::openList()
 {
-    m_frm = new TfrmConvenio(m_main.get());
-    m_frm->resize(m_main->size());
-    m_main->show();
+    m_frm = listWindow<TfrmConvenio>();
     QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
 }
 
@@ -154,21 +99,10 @@ void TestConvenio::insertConta(int codigo, const QString& contaId)
                      contaId.isNull() ? SqlValue::null() : SqlValue::fromText(contaId)});
 }
 
-void TestConvenio::insertConvenio(const QString& columns, const QString& values)
-{
-    m_admin.execute(u"insert into BoletoConvenio ("_s + columns + u") values ("_s + values + u")"_s,
-                    {});
-}
-
 QString TestConvenio::column(const QString& name, int codigo)
 {
-    return queryText(m_admin, u"select "_s + name + u" from BoletoConvenio where BCVCODIGO = ?"_s,
-                     {SqlValue::fromInteger(codigo)});
-}
-
-int TestConvenio::count(const QString& select)
-{
-    return queryNumber(m_admin, select);
+    return text(u"select "_s + name + u" from BoletoConvenio where BCVCODIGO = ?"_s,
+                {SqlValue::fromInteger(codigo)});
 }
 
 void TestConvenio::listWindowLayout()
@@ -297,7 +231,7 @@ void TestConvenio::accountWithoutAgreements()
 
     // Included all the same, under this account's identifier.
     onModal([](QWidget* modal) {
-        TfrmConvenioDados* d = dataWindow(modal);
+        TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
         QVERIFY(d);
         QCOMPARE(d->dbContaID->text(), u"10"_s);
         d->btnGravar->click();
@@ -316,7 +250,7 @@ void TestConvenio::includeStoresTheDefaultsAndWhatIsTyped()
     openList();
     bool checked = false;
     onModal([&](QWidget* modal) {
-        TfrmConvenioDados* d = dataWindow(modal);
+        TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
         QVERIFY(d);
         QCOMPARE(d, frmConvenioDados.data());
         QCOMPARE(m_dm->qrBoletoConvenio->State(), dsInsert);
@@ -399,7 +333,7 @@ void TestConvenio::cancellingAnIncludeStoresNothing()
     insertConvenio(u"BCVCODIGO, BCOCONTAID, BCVCONVENIONUMERO"_s, u"1, '10', 'N-1'"_s);
     openList();
     onModal([&](QWidget* modal) {
-        TfrmConvenioDados* d = dataWindow(modal);
+        TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
         QVERIFY(d);
         retype(d->dbConvenioNum, u"typed"_s);
         if (how == u"button")
@@ -423,7 +357,7 @@ void TestConvenio::dataWindowLayout()
     openList();
     bool checked = false;
     onModal([&](QWidget* modal) {
-        TfrmConvenioDados* d = dataWindow(modal);
+        TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), u"Dados do Cedente"_s);
         QCOMPARE(d->minimumSize(), d->maximumSize()); // fixed border
@@ -458,7 +392,18 @@ void TestConvenio::dataWindowLayout()
         QCOMPARE(d->dbCarteiraCodigo->valueAt(4), u"5"_s);
         for (DBEdit* e : {d->dbContaID, d->dbDataCriado, d->dbDataAtualizado})
             QVERIFY2(e->isReadOnly(), qPrintable(e->objectName()));
+        // The API secret is masked, and shown only while its button is held,
+        // by the mouse or the space bar.
+        QCOMPARE(d->dbApiSecret->echoMode(), QLineEdit::Password);
+        QTest::mousePress(d->btnMostrarSecret, Qt::LeftButton);
         QCOMPARE(d->dbApiSecret->echoMode(), QLineEdit::Normal);
+        QTest::mouseRelease(d->btnMostrarSecret, Qt::LeftButton);
+        QCOMPARE(d->dbApiSecret->echoMode(), QLineEdit::Password);
+        d->btnMostrarSecret->setFocus();
+        QTest::keyPress(d->btnMostrarSecret, Qt::Key_Space);
+        QCOMPARE(d->dbApiSecret->echoMode(), QLineEdit::Normal);
+        QTest::keyRelease(d->btnMostrarSecret, Qt::Key_Space);
+        QCOMPARE(d->dbApiSecret->echoMode(), QLineEdit::Password);
         QWidget* order[] = {d->dbContaID,
                             d->dbConvenioNum,
                             d->dbConvenioDescr,
@@ -473,6 +418,7 @@ void TestConvenio::dataWindowLayout()
                             d->dbApiID,
                             d->dbApiKey,
                             d->dbApiSecret,
+                            d->btnMostrarSecret,
                             d->dbEstacao,
                             d->dbNossoNumeroPelaAgencia,
                             d->dbTipoWebService,
@@ -510,7 +456,7 @@ void TestConvenio::cnabRuleOnChoosing()
     openList();
     bool checked = false;
     onModal([&](QWidget* modal) {
-        TfrmConvenioDados* d = dataWindow(modal);
+        TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
         QVERIFY(d);
         retype(d->dbCarteira, u"17"_s);
         retype(d->dbNumeroContrato, u"C-1"_s);
@@ -546,7 +492,7 @@ void TestConvenio::cnabRuleOnTyping()
     openList();
     bool checked = false;
     onModal([&](QWidget* modal) {
-        TfrmConvenioDados* d = dataWindow(modal);
+        TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
         QVERIFY(d);
         retype(d->dbCarteira, u"17"_s);
         retype(d->dbNumeroContrato, u"C-1"_s);
@@ -594,7 +540,7 @@ void TestConvenio::alterOpensWithStoredValuesWhateverTheStandard()
     for (bool save : {false, true}) {
         bool checked = false;
         onModal([&](QWidget* modal) {
-            TfrmConvenioDados* d = dataWindow(modal);
+            TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
             QVERIFY(d);
             QCOMPARE(m_dm->qrBoletoConvenio->State(), dsEdit);
             QCOMPARE(d->dbCodigo->text(), u"1"_s);
@@ -631,7 +577,7 @@ void TestConvenio::walletCodeOutsideTheList()
     openList();
     bool checked = false;
     onModal([&](QWidget* modal) {
-        TfrmConvenioDados* d = dataWindow(modal);
+        TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
         QVERIFY(d);
         QCOMPARE(d->dbCarteiraCodigo->currentIndex(), -1);
         QCOMPARE(d->dbCarteiraCodigo->currentText(), QString());
@@ -682,7 +628,7 @@ void TestConvenio::agreementsFollowTheCurrentAccount()
 
     // An include goes to the account whose agreements are on screen.
     onModal([](QWidget* modal) {
-        TfrmConvenioDados* d = dataWindow(modal);
+        TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
         QVERIFY(d);
         QCOMPARE(d->dbContaID->text(), u"20"_s);
         d->btnGravar->click();
