@@ -126,6 +126,7 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
     layout->setSpacing(2);
     layout->addWidget(panelFerramentas);
     layout->addWidget(panelBotoes);
+    layout->addWidget(addFindBar(RxDBGrid1));
     layout->addWidget(RxDBGrid1, 1);
     layout->addWidget(Panel2);
     layout->addWidget(RxDBGrid2);

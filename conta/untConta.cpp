@@ -83,6 +83,7 @@ TfrmConta::TfrmConta(QWidget* parent)
     layout->setSpacing(2);
     layout->addWidget(panelFerramentas);
     layout->addWidget(panelBotoes);
+    layout->addWidget(addFindBar(RxDBGrid1));
     layout->addWidget(RxDBGrid1, 1);
     layout->addWidget(Panel1);
 

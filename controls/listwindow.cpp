@@ -1,9 +1,12 @@
 #include "listwindow.h"
 
+#include "dbgrid.h"
+#include "findbar.h"
 #include "guard.h"
 #include "recordset.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QShowEvent>
 #include <QTimer>
@@ -13,6 +16,27 @@ ListWindow::ListWindow(QWidget* parent, std::initializer_list<RecordSet*> shown,
     : QWidget(parent), m_shown(shown), m_closed(shown)
 {
     m_closed.insert(m_closed.end(), alsoClosed);
+}
+
+FindBar* ListWindow::addFindBar(DBGrid* grid)
+{
+    auto* bar = new FindBar(grid, this);
+    m_findBars.push_back(bar);
+    return bar;
+}
+
+void ListWindow::focusFindBar()
+{
+    FindBar* next = m_findBars.front();
+    QWidget* focus = focusWidget();
+    for (size_t i = 0; i < m_findBars.size(); ++i) {
+        if (focus == m_findBars[i])
+            next = m_findBars[(i + 1) % m_findBars.size()];
+        else if (focus == m_findBars[i]->grid())
+            next = m_findBars[i];
+    }
+    next->setFocus(Qt::ShortcutFocusReason);
+    next->selectAll();
 }
 
 void ListWindow::reopenRecordSets()
@@ -49,6 +73,19 @@ void ListWindow::showEvent(QShowEvent* event)
         m_firstShowDone = true;
         guarded([this] { FormShow(); });
     }
+}
+
+// Ctrl+F reaches the window from whichever of its controls has the focus
+// (neither the grids nor the find fields use it), never from another list
+// window of the workspace.
+void ListWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Find) && !m_findBars.empty()) {
+        focusFindBar();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ListWindow::closeEvent(QCloseEvent* event)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "findbar.h"
+
 #include <QWidget>
 
 #include <initializer_list>
 #include <vector>
 
+class DBGrid;
 class RecordSet;
 
 // A list window of the main window's workspace, over record sets it shares
@@ -28,6 +31,10 @@ protected:
     // Closes and opens again the record sets it shows, which then stand on
     // their first rows.
     void reopenRecordSets();
+    // A find field for `grid`, for the window to place above it. Ctrl+F
+    // goes to the find field of the grid that has the focus, or else to
+    // the first; pressed in a find field, to the next.
+    FindBar* addFindBar(DBGrid* grid);
 
     // Closes the window: its sub-window when it lives in the workspace.
     void closeWindow();
@@ -37,8 +44,12 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void focusFindBar();
+
+    std::vector<FindBar*> m_findBars;
     std::vector<RecordSet*> m_shown;
     std::vector<RecordSet*> m_closed;
     bool m_firstShowDone = false;

@@ -116,11 +116,18 @@ TfrmConvenio::TfrmConvenio(QWidget* parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(8);
 
+    // Each grid with its find field above it.
+    auto* accounts = new QVBoxLayout;
+    accounts->addWidget(addFindBar(RxDBGrid2));
+    accounts->addWidget(RxDBGrid2, 1);
+    auto* agreements = new QVBoxLayout;
+    agreements->addWidget(addFindBar(RxDBGrid1));
+    agreements->addWidget(RxDBGrid1, 1);
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
-    body->addWidget(RxDBGrid2);
+    body->addLayout(accounts);
     body->addWidget(Panel2);
-    body->addWidget(RxDBGrid1, 1);
+    body->addLayout(agreements, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

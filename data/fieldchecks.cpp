@@ -1,5 +1,7 @@
 #include "fieldchecks.h"
 
+#include <array>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -580,4 +582,70 @@ QString ReferenceData::banksError()
     QMutexLocker lock(&ref.mutex);
     readBanksLocked(ref);
     return ref.banks.error;
+}
+
+namespace {
+
+// What each character of U+0080…U+024F folds to for finding: an ASCII
+// letter or digit, 0 to drop it, or 1 to keep it (a letter without an
+// ASCII base).
+const std::array<char, 0x250 - 0x80>& findFoldTable()
+{
+    static const std::array<char, 0x250 - 0x80> table = [] {
+        std::array<char, 0x250 - 0x80> t{};
+        for (char16_t c = 0x80; c < 0x250; ++c) {
+            const QString folded = foldForSearch(QString(QChar(c)));
+            char to = 0;
+            if (folded.size() == 1 && folded.at(0).unicode() < 0x80)
+                to = char(folded.at(0).unicode());
+            else if (!folded.isEmpty())
+                to = 1;
+            t[c - 0x80] = to;
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+void appendFoldedForFind(std::string_view utf8, std::string& out)
+{
+    const auto& table = findFoldTable();
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            if (b >= 'A' && b <= 'Z')
+                out += char(b - 'A' + 'a');
+            else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9'))
+                out += char(b);
+            ++i;
+            continue;
+        }
+        // A two-byte character of the Latin ranges folds by the table; any
+        // other is kept as it is, lower or upper case.
+        const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (length == 2 && i + 1 < utf8.size()) {
+            const char16_t c = char16_t(((b & 0x1F) << 6) | (utf8[i + 1] & 0x3F));
+            if (c >= 0x80 && c < 0x250) {
+                const char to = table[c - 0x80];
+                if (to > 1)
+                    out += to;
+                else if (to == 1)
+                    out.append(utf8.substr(i, 2));
+                i += 2;
+                continue;
+            }
+        }
+        out.append(utf8.substr(i, std::min(length, utf8.size() - i)));
+        i += length;
+    }
+}
+
+std::string foldForFind(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::string out;
+    appendFoldedForFind(std::string_view(utf8.constData(), size_t(utf8.size())), out);
+    return out;
 }

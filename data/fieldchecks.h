@@ -5,6 +5,8 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 // The checks behind the hints beside the fields. Each answers, in
 // Portuguese, why the typed value is wrong, or an empty string when nothing
@@ -49,6 +51,14 @@ QString checkEmail(const QString& text);
 // single blank between words ("Embu-Guaçu" -> "embu guacu"), none at the
 // ends.
 QString foldForSearch(QStringView text);
+
+// The form in which a list's rows are compared when finding: like
+// foldForSearch, but with every character that is not a letter or digit
+// dropped, so "12.345.678/0001-95" and "12345678000195" read alike, as do
+// "São Paulo" and "sao paulo". On UTF-8 bytes, appended to `out`: a long
+// list is folded without a QString per cell.
+void appendFoldedForFind(std::string_view utf8, std::string& out);
+std::string foldForFind(const QString& text);
 
 // The municipality and bank lists of data/reference/, read from their
 // folder the first time they are needed (never at start-up) and kept. Safe

@@ -247,25 +247,32 @@ RecordSet::Value RecordSet::readValue(int row, int field) const
         return {};
     if (row == m_current && (m_state == dsEdit || m_state == dsInsert))
         return m_editBuffer[size_t(field)];
+    const std::optional<std::string_view> bytes = storedCell(row, field);
+    Value v;
+    if (!bytes)
+        return v;
+    v.null = false;
+    if (m_fields[size_t(field)]->DataType() == ColumnKind::Integer)
+        std::memcpy(&v.integer, bytes->data(), sizeof v.integer);
+    else
+        v.text = QString::fromUtf8(bytes->data(), qsizetype(bytes->size()));
+    return v;
+}
+
+std::optional<std::string_view> RecordSet::storedCell(int row, int field) const
+{
     const char* packed = m_rows[size_t(row)].get();
     if (!packed)
-        return {};
+        return std::nullopt;
     quint32 end, begin = 0;
     std::memcpy(&end, packed + 4 * field, 4);
     if (field > 0) {
         std::memcpy(&begin, packed + 4 * (field - 1), 4);
         begin &= ~NullBit;
     }
-    Value v;
     if (end & NullBit)
-        return v;
-    v.null = false;
-    const char* data = packed + 4 * m_fields.size() + begin;
-    if (m_fields[size_t(field)]->DataType() == ColumnKind::Integer)
-        std::memcpy(&v.integer, data, sizeof v.integer);
-    else
-        v.text = QString::fromUtf8(data, qsizetype(end - begin));
-    return v;
+        return std::nullopt;
+    return std::string_view(packed + 4 * m_fields.size() + begin, end - begin);
 }
 
 std::vector<RecordSet::Value> RecordSet::rowValues(int row) const
@@ -317,6 +324,18 @@ QString RecordSet::cellText(int row, int field) const
         return {};
     return m_fields[size_t(field)]->DataType() == ColumnKind::Integer ? QString::number(v.integer)
                                                                       : v.text;
+}
+
+void RecordSet::appendCellUtf8(int row, int field, std::string& out) const
+{
+    const bool pending = row == m_current && (m_state == dsEdit || m_state == dsInsert);
+    if (pending || row < 0 || row >= RecordCount() ||
+        m_fields[size_t(field)]->DataType() == ColumnKind::Integer) {
+        out += cellText(row, field).toStdString();
+        return;
+    }
+    if (const std::optional<std::string_view> bytes = storedCell(row, field))
+        out.append(*bytes);
 }
 
 void RecordSet::Open()

@@ -10,6 +10,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class RecordSet;
@@ -168,6 +171,9 @@ public:
     // A cell of any row, as text, for grids; the row being edited shows
     // its pending values.
     QString cellText(int row, int field) const;
+    // The same as UTF-8, appended to `out`, without a QString: for going
+    // through long lists.
+    void appendCellUtf8(int row, int field, std::string& out) const;
 
 signals:
     void stateChanged(TDataSetState state);
@@ -191,6 +197,8 @@ private:
 
     void requireEditing() const;
     Value readValue(int row, int field) const;
+    // The bytes a stored row holds for a field; nullopt for null.
+    std::optional<std::string_view> storedCell(int row, int field) const;
     Value& editValue(int field);
     void setState(TDataSetState state);
     void setCurrent(int row);

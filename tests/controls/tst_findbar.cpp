@@ -1,0 +1,166 @@
+// Finding a grid's rows by what they show: accents, case and a CNPJ's
+// punctuation do not matter, Enter and Shift+Enter go on and back round the
+// list, and nothing is filtered.
+#include "dbgrid.h"
+#include "findbar.h"
+#include "guitestbase.h"
+#include "untConvenio.h"
+
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+class TestFindBar : public GuiTestBase
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void findsWhatTheRowsShow_data();
+    void findsWhatTheRowsShow();
+    void enterGoesOnAndShiftEnterBack();
+    void aRowChangedSinceIsFound();
+    void ctrlFGoesToTheFindFields();
+
+private:
+    // The row the record set stands on after typing `text` into the bar.
+    int typed(const QString& text);
+    DBGrid* m_grid = nullptr;
+    FindBar* m_bar = nullptr;
+};
+
+void TestFindBar::initTestCase()
+{
+    createDatabase(u"findbar"_s);
+}
+
+void TestFindBar::init()
+{
+    REQUIRE_TEST_SERVER();
+    emptyTables({u"BoletoCedente"_s});
+    const struct
+    {
+        const char* razao;
+        const char* cnpj;
+        const char* bairro;
+    } rows[] = {
+        {"Padaria Pão de Açúcar", "12345678000195", "Bela Vista"},
+        {"Mercado Central", "11222333000181", "São Paulo"},
+        {"Confeitaria Sao Paulo", "12ABC34501DE35", "Centro"},
+        {"Açougue do Zé", "33000167000101", "SÃO PAULO"},
+    };
+    int codigo = 0;
+    for (const auto& r : rows)
+        m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCEBAIRRO) "
+                        u"values (?, ?, ?, ?)"_s,
+                        {SqlValue::fromInteger(++codigo),
+                         SqlValue::fromText(QString::fromUtf8(r.razao)),
+                         SqlValue::fromText(QString::fromUtf8(r.cnpj)),
+                         SqlValue::fromText(QString::fromUtf8(r.bairro))});
+    startTest();
+    m_grid =
+        new DBGrid(m_dm->dsBoletoCedente,
+                   {u"BCECODIGO"_s, u"BCERAZAO"_s, u"BCECNPJ"_s, u"BCEBAIRRO"_s}, m_main.get());
+    m_grid->setAccessibleName(u"CEDENTE"_s);
+    m_bar = new FindBar(m_grid, m_main.get());
+    m_dm->qrBoletoCedente->Open();
+    m_main->show();
+}
+
+void TestFindBar::cleanup()
+{
+    endTest();
+}
+
+int TestFindBar::typed(const QString& text)
+{
+    m_bar->setFocus();
+    m_bar->clear();
+    typeCharacters(m_bar, text);
+    return m_dm->qrBoletoCedente->RecNo();
+}
+
+void TestFindBar::findsWhatTheRowsShow_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("row"); // from the first row; -1 stays there
+    QTest::newRow("accents and case ignored") << u"pao de acucar"_s << 0;
+    QTest::newRow("typed with accents") << u"AÇOUGUE"_s << 3;
+    QTest::newRow("words across a blank") << u"sao paulo"_s << 1;
+    QTest::newRow("CNPJ with its punctuation") << u"11.222.333/0001-81"_s << 1;
+    QTest::newRow("CNPJ shown with none") << u"33000167000101"_s << 3;
+    QTest::newRow("alphanumeric CNPJ, lower case") << u"12.abc.345/01de-35"_s << 2;
+    QTest::newRow("part of a word") << u"fei"_s << 2;
+    QTest::newRow("another column") << u"centro"_s << 2;
+    QTest::newRow("nothing matches") << u"xyz"_s << -1;
+}
+
+void TestFindBar::findsWhatTheRowsShow()
+{
+    QFETCH(QString, text);
+    QFETCH(int, row);
+    QCOMPARE(typed(text), row < 0 ? 0 : row);
+    // A find, not a filter: every row is still there, nothing is edited.
+    QCOMPARE(m_grid->model()->rowCount(), 4);
+    QCOMPARE(m_dm->qrBoletoCedente->State(), dsBrowse);
+    QCOMPARE(m_grid->currentIndex().row(), m_dm->qrBoletoCedente->RecNo());
+}
+
+void TestFindBar::enterGoesOnAndShiftEnterBack()
+{
+    QCOMPARE(typed(u"sao paulo"_s), 1);
+    QTest::keyClick(m_bar, Qt::Key_Return);
+    QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 2);
+    QTest::keyClick(m_bar, Qt::Key_Return);
+    QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 3);
+    QTest::keyClick(m_bar, Qt::Key_Return); // round the end
+    QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 1);
+    QTest::keyClick(m_bar, Qt::Key_Return, Qt::ShiftModifier); // and back round it
+    QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 3);
+    QTest::keyClick(m_bar, Qt::Key_Enter, Qt::ShiftModifier);
+    QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 2);
+    // Typing more keeps the row while it still matches.
+    typeCharacters(m_bar, u" "_s);
+    QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 2);
+}
+
+void TestFindBar::aRowChangedSinceIsFound()
+{
+    QCOMPARE(typed(u"central"_s), 1);
+    RecordSet* set = m_dm->qrBoletoCedente;
+    set->Last();
+    set->Edit();
+    m_dm->qrBoletoCedenteBCERAZAO->SetAsString(u"Farmácia Central"_s);
+    set->Post();
+    set->First();
+    QTest::keyClick(m_bar, Qt::Key_Return);
+    QCOMPARE(set->RecNo(), 1);
+    QTest::keyClick(m_bar, Qt::Key_Return);
+    QCOMPARE(set->RecNo(), 3);
+}
+
+void TestFindBar::ctrlFGoesToTheFindFields()
+{
+    // The agreement window: a find field above each of its two grids.
+    insertConta(u"BCOCODIGO, BCOCONTAID"_s, u"1, '7'"_s);
+    auto* window = listWindow<TfrmConvenio>();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    QList<FindBar*> bars = window->findChildren<FindBar*>();
+    QCOMPARE(bars.size(), 2);
+    window->RxDBGrid1->setFocus();
+    QTest::keyClick(window->RxDBGrid1, Qt::Key_F, Qt::ControlModifier);
+    auto* focused = qobject_cast<FindBar*>(QApplication::focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->grid(), window->RxDBGrid1);
+    QCOMPARE(focused->accessibleName(), u"Localizar em CONVÊNIO"_s);
+    QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+    focused = qobject_cast<FindBar*>(QApplication::focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->grid(), window->RxDBGrid2);
+    window->btnSair->click();
+}
+
+QTEST_MAIN(TestFindBar)
+#include "tst_findbar.moc"
