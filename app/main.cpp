@@ -1,9 +1,9 @@
-#include "busy.h"
-#include "curltransport.h"
-#include "dialogs.h"
-#include "guard.h"
-#include "untDM.h"
-#include "untPrincipal.h"
+#include "app/untPrincipal.h"
+#include "controls/dialogs.h"
+#include "controls/guard.h"
+#include "data/busy.h"
+#include "data/untDM.h"
+#include "platform/curltransport.h"
 
 #include <QApplication>
 #include <QFontDatabase>

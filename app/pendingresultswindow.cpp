@@ -1,10 +1,10 @@
-#include "pendingresultswindow.h"
+#include "app/pendingresultswindow.h"
 
-#include "dialogs.h"
-#include "errors.h"
-#include "guard.h"
-#include "pendingresults.h"
-#include "untDM.h"
+#include "controls/dialogs.h"
+#include "controls/guard.h"
+#include "data/errors.h"
+#include "data/pendingresults.h"
+#include "data/untDM.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platformjournal.h"
+#include "data/platformjournal.h"
 
 #include <QDialog>
 

@@ -1,12 +1,12 @@
-#include "untLogin.h"
+#include "app/untLogin.h"
 
-#include "application.h"
-#include "datawindow.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "guard.h"
-#include "icons.h"
-#include "untDM.h"
+#include "controls/application.h"
+#include "controls/datawindow.h"
+#include "controls/dialogs.h"
+#include "controls/guard.h"
+#include "controls/icons.h"
+#include "data/errors.h"
+#include "data/untDM.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "barefetch.h"
+#include "bench/barefetch.h"
 
-#include "support.h"
+#include "bench/support.h"
 
 #include <firebird/Interface.h>
 

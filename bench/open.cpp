@@ -3,9 +3,9 @@
 // client's C++ interface, measured side by side in the same run.
 //
 //   bench-open [--runs N] [--rows LARGEST] [--no-isql] [--smoke]
-#include "barefetch.h"
-#include "support.h"
-#include "untDM.h"
+#include "bench/barefetch.h"
+#include "bench/support.h"
+#include "data/untDM.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -7,13 +7,13 @@
 // one prepared update) are measured too.
 //
 //   bench-platform [--runs N] [--smoke]
-#include "barefetch.h"
-#include "cedenteplatform.h"
-#include "curltransport.h"
-#include "platformjson.h"
-#include "simulator.h"
-#include "support.h"
-#include "untDM.h"
+#include "bench/barefetch.h"
+#include "bench/support.h"
+#include "cedente/cedenteplatform.h"
+#include "data/untDM.h"
+#include "platform/curltransport.h"
+#include "platform/platformjson.h"
+#include "support/simulator.h"
 
 #include <QCoreApplication>
 #include <QFile>

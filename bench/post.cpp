@@ -3,9 +3,9 @@
 // with the record set open over its table as the list window has it.
 //
 //   bench-post [--runs N] [--rows N] [--smoke]
-#include "barefetch.h"
-#include "support.h"
-#include "untDM.h"
+#include "bench/barefetch.h"
+#include "bench/support.h"
+#include "data/untDM.h"
 
 #include <QCoreApplication>
 

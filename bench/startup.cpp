@@ -16,8 +16,8 @@
 // database's only attachment. --also measures one more program in the same
 // run, waiting for its window titled TITLE: for finding out what makes a
 // difference.
-#include "barefetch.h"
-#include "support.h"
+#include "bench/barefetch.h"
+#include "bench/support.h"
 
 #include <QDir>
 #include <QFile>

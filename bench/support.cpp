@@ -1,4 +1,4 @@
-#include "support.h"
+#include "bench/support.h"
 
 #include <QFile>
 #include <QRegularExpression>

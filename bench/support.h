@@ -5,8 +5,8 @@
 // Firebird server they run against, the recorded notices and the source
 // files come from the tests' support (testserver.h).
 
-#include "connection.h"
-#include "testserver.h"
+#include "data/connection.h"
+#include "support/testserver.h"
 
 #include <QProcess>
 #include <QString>

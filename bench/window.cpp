@@ -6,12 +6,12 @@
 // xcb platform.
 //
 //   bench-window [--runs N] [--rows N] [--smoke]
-#include "barefetch.h"
-#include "busy.h"
-#include "dbgrid.h"
-#include "support.h"
-#include "untCedente.h"
-#include "untDM.h"
+#include "bench/barefetch.h"
+#include "bench/support.h"
+#include "cedente/untCedente.h"
+#include "controls/dbgrid.h"
+#include "data/busy.h"
+#include "data/untDM.h"
 
 #include <QApplication>
 #include <QProcess>

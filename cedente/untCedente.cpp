@@ -1,15 +1,15 @@
-#include "untCedente.h"
+#include "cedente/untCedente.h"
 
-#include "cedenteplatform.h"
-#include "dbgrid.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "guard.h"
-#include "icons.h"
-#include "pendingresults.h"
-#include "untCedenteDados.h"
-#include "untDM.h"
-#include "windowparts.h"
+#include "cedente/cedenteplatform.h"
+#include "cedente/untCedenteDados.h"
+#include "controls/dbgrid.h"
+#include "controls/dialogs.h"
+#include "controls/guard.h"
+#include "controls/icons.h"
+#include "controls/windowparts.h"
+#include "data/errors.h"
+#include "data/pendingresults.h"
+#include "data/untDM.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

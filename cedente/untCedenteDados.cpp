@@ -1,8 +1,8 @@
-#include "untCedenteDados.h"
+#include "cedente/untCedenteDados.h"
 
-#include "dbedit.h"
-#include "untDM.h"
-#include "windowparts.h"
+#include "controls/dbedit.h"
+#include "controls/windowparts.h"
+#include "data/untDM.h"
 
 #include <QGroupBox>
 #include <QPushButton>

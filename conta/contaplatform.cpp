@@ -1,9 +1,9 @@
-#include "contaplatform.h"
+#include "conta/contaplatform.h"
 
-#include "errors.h"
-#include "notices.h"
-#include "operation.h"
-#include "untDM.h"
+#include "data/errors.h"
+#include "data/notices.h"
+#include "data/untDM.h"
+#include "platform/operation.h"
 
 namespace {
 

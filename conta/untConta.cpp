@@ -1,15 +1,15 @@
-#include "untConta.h"
+#include "conta/untConta.h"
 
-#include "contaplatform.h"
-#include "dbgrid.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "guard.h"
-#include "icons.h"
-#include "pendingresults.h"
-#include "untContaDados.h"
-#include "untDM.h"
-#include "windowparts.h"
+#include "conta/contaplatform.h"
+#include "conta/untContaDados.h"
+#include "controls/dbgrid.h"
+#include "controls/dialogs.h"
+#include "controls/guard.h"
+#include "controls/icons.h"
+#include "controls/windowparts.h"
+#include "data/errors.h"
+#include "data/pendingresults.h"
+#include "data/untDM.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "untContaDados.h"
+#include "conta/untContaDados.h"
 
-#include "dbcheckbox.h"
-#include "dbcombobox.h"
-#include "dbedit.h"
-#include "dblookup.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "guard.h"
-#include "untDM.h"
-#include "windowparts.h"
+#include "controls/dbcheckbox.h"
+#include "controls/dbcombobox.h"
+#include "controls/dbedit.h"
+#include "controls/dblookup.h"
+#include "controls/dialogs.h"
+#include "controls/guard.h"
+#include "controls/windowparts.h"
+#include "data/errors.h"
+#include "data/untDM.h"
 
 #include <QGroupBox>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "application.h"
+#include "controls/application.h"
 
 #include <QApplication>
 #include <QDialog>

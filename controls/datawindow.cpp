@@ -1,9 +1,9 @@
-#include "datawindow.h"
+#include "controls/datawindow.h"
 
-#include "dbcheckbox.h"
-#include "dbedit.h"
-#include "guard.h"
-#include "recordset.h"
+#include "controls/dbcheckbox.h"
+#include "controls/dbedit.h"
+#include "controls/guard.h"
+#include "data/recordset.h"
 
 #include <QGroupBox>
 #include <QPushButton>

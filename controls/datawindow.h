@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dbcombobox.h"
-#include "windowparts.h"
+#include "controls/dbcombobox.h"
+#include "controls/windowparts.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "dbcheckbox.h"
+#include "controls/dbcheckbox.h"
 
-#include "fieldlink.h"
-#include "recordset.h"
+#include "controls/fieldlink.h"
+#include "data/recordset.h"
 
 #include <QScopedValueRollback>
 

@@ -1,7 +1,7 @@
-#include "dbcombobox.h"
+#include "controls/dbcombobox.h"
 
-#include "dbedit.h"
-#include "recordset.h"
+#include "controls/dbedit.h"
+#include "data/recordset.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
-#include "dbedit.h"
+#include "controls/dbedit.h"
 
-#include "recordset.h"
+#include "data/recordset.h"
 
 void limitToColumn(QLineEdit* edit, const Field* field)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fieldlink.h"
+#include "controls/fieldlink.h"
 
 #include <QLabel>
 #include <QLineEdit>

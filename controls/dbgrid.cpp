@@ -1,8 +1,8 @@
-#include "dbgrid.h"
+#include "controls/dbgrid.h"
 
-#include "dialogs.h"
-#include "guard.h"
-#include "recordset.h"
+#include "controls/dialogs.h"
+#include "controls/guard.h"
+#include "data/recordset.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "dblookup.h"
+#include "controls/dblookup.h"
 
-#include "dbgrid.h"
-#include "fieldlink.h"
-#include "guard.h"
-#include "recordset.h"
+#include "controls/dbgrid.h"
+#include "controls/fieldlink.h"
+#include "controls/guard.h"
+#include "data/recordset.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notices.h"
+#include "data/notices.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "fieldlink.h"
+#include "controls/fieldlink.h"
 
-#include "guard.h"
-#include "recordset.h"
+#include "controls/guard.h"
+#include "data/recordset.h"
 
 #include <QScopedValueRollback>
 

@@ -1,9 +1,9 @@
-#include "findbar.h"
+#include "controls/findbar.h"
 
-#include "dbgrid.h"
-#include "fieldchecks.h"
-#include "guard.h"
-#include "recordset.h"
+#include "controls/dbgrid.h"
+#include "controls/guard.h"
+#include "data/fieldchecks.h"
+#include "data/recordset.h"
 
 #include <QKeyEvent>
 

@@ -1,7 +1,7 @@
-#include "guard.h"
+#include "controls/guard.h"
 
-#include "dialogs.h"
-#include "errors.h"
+#include "controls/dialogs.h"
+#include "data/errors.h"
 
 #include <QString>
 

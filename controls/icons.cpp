@@ -1,4 +1,4 @@
-#include "icons.h"
+#include "controls/icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

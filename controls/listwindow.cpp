@@ -1,9 +1,9 @@
-#include "listwindow.h"
+#include "controls/listwindow.h"
 
-#include "dbgrid.h"
-#include "findbar.h"
-#include "guard.h"
-#include "recordset.h"
+#include "controls/dbgrid.h"
+#include "controls/findbar.h"
+#include "controls/guard.h"
+#include "data/recordset.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

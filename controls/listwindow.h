@@ -1,6 +1,6 @@
 #pragma once
 
-#include "findbar.h"
+#include "controls/findbar.h"
 
 #include <QWidget>
 

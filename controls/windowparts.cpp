@@ -1,6 +1,6 @@
-#include "windowparts.h"
+#include "controls/windowparts.h"
 
-#include "icons.h"
+#include "controls/icons.h"
 
 #include <QComboBox>
 #include <QDialog>

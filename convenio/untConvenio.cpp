@@ -1,15 +1,15 @@
-#include "untConvenio.h"
+#include "convenio/untConvenio.h"
 
-#include "convenioplatform.h"
-#include "dbgrid.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "guard.h"
-#include "icons.h"
-#include "pendingresults.h"
-#include "untConvenioDados.h"
-#include "untDM.h"
-#include "windowparts.h"
+#include "controls/dbgrid.h"
+#include "controls/dialogs.h"
+#include "controls/guard.h"
+#include "controls/icons.h"
+#include "controls/windowparts.h"
+#include "convenio/convenioplatform.h"
+#include "convenio/untConvenioDados.h"
+#include "data/errors.h"
+#include "data/pendingresults.h"
+#include "data/untDM.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

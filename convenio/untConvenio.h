@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listwindow.h"
+#include "controls/listwindow.h"
 
 class DBGrid;
 class Field;

@@ -1,11 +1,11 @@
-#include "untConvenioDados.h"
+#include "convenio/untConvenioDados.h"
 
-#include "dbcheckbox.h"
-#include "dbcombobox.h"
-#include "dbedit.h"
-#include "guard.h"
-#include "untDM.h"
-#include "windowparts.h"
+#include "controls/dbcheckbox.h"
+#include "controls/dbcombobox.h"
+#include "controls/dbedit.h"
+#include "controls/guard.h"
+#include "controls/windowparts.h"
+#include "data/untDM.h"
 
 #include <QGroupBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datawindow.h"
+#include "controls/datawindow.h"
 
 #include <QPointer>
 

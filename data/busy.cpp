@@ -1,4 +1,4 @@
-#include "busy.h"
+#include "data/busy.h"
 
 namespace {
 std::function<void(bool)>& hook()

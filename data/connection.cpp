@@ -1,7 +1,7 @@
-#include "connection.h"
+#include "data/connection.h"
 
-#include "busy.h"
-#include "errors.h"
+#include "data/busy.h"
+#include "data/errors.h"
 
 #include <firebird/Interface.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "codepage.h"
-#include "databaselocation.h"
+#include "data/codepage.h"
+#include "data/databaselocation.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "databaselocation.h"
+#include "data/databaselocation.h"
 
-#include "errors.h"
+#include "data/errors.h"
 
 int parsePort(const QString& text)
 {

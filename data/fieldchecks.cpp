@@ -1,4 +1,4 @@
-#include "fieldchecks.h"
+#include "data/fieldchecks.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "formatsettings.h"
+#include "data/formatsettings.h"
 
 FormatSettings FormatSettings::fromLocale(const QLocale& locale)
 {

@@ -1,4 +1,4 @@
-#include "namedsql.h"
+#include "data/namedsql.h"
 
 namespace {
 bool isNameChar(QChar c)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors.h"
+#include "data/errors.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "pendingresults.h"
+#include "data/pendingresults.h"
 
-#include "errors.h"
-#include "notices.h"
-#include "untDM.h"
+#include "data/errors.h"
+#include "data/notices.h"
+#include "data/untDM.h"
 
 namespace {
 

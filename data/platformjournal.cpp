@@ -1,6 +1,6 @@
-#include "platformjournal.h"
+#include "data/platformjournal.h"
 
-#include "errors.h"
+#include "data/errors.h"
 
 #include <QDir>
 #include <QFile>

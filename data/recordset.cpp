@@ -1,6 +1,6 @@
-#include "recordset.h"
+#include "data/recordset.h"
 
-#include "errors.h"
+#include "data/errors.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "connection.h"
-#include "namedsql.h"
+#include "data/connection.h"
+#include "data/namedsql.h"
 
 #include <QHash>
 

@@ -1,10 +1,10 @@
-#include "untDM.h"
+#include "data/untDM.h"
 
-#include "errors.h"
-#include "inifile.h"
-#include "notices.h"
-#include "pendingresults.h"
-#include "transport.h"
+#include "data/errors.h"
+#include "data/inifile.h"
+#include "data/notices.h"
+#include "data/pendingresults.h"
+#include "data/transport.h"
 
 #include <QCoreApplication>
 #include <QDir>

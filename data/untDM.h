@@ -1,10 +1,10 @@
 #pragma once
 
-#include "connection.h"
-#include "formatsettings.h"
-#include "platformjournal.h"
-#include "recordset.h"
-#include "tables.h"
+#include "data/connection.h"
+#include "data/formatsettings.h"
+#include "data/platformjournal.h"
+#include "data/recordset.h"
+#include "data/tables.h"
 
 #include <QByteArray>
 #include <QDate>

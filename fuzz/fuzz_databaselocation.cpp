@@ -1,9 +1,9 @@
 // Any text as the "database" value of Connect.ini: it is parsed into a
 // location or refused with the port message, and a server's connection
 // string reads back as the same server, port and path.
-#include "check.h"
-#include "databaselocation.h"
-#include "errors.h"
+#include "data/databaselocation.h"
+#include "data/errors.h"
+#include "fuzz/check.h"
 
 #include <QString>
 

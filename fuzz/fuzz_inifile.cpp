@@ -1,8 +1,8 @@
 // Any bytes as Connect.ini, read as the program reads it: the five keys it
 // looks up are found whatever the case of their names, and every value is
 // one line.
-#include "check.h"
-#include "inifile.h"
+#include "data/inifile.h"
+#include "fuzz/check.h"
 
 #include <QByteArray>
 #include <QString>

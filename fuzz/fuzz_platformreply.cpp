@@ -1,9 +1,9 @@
 // Any bytes as a platform reply body, handled as the operation handles
 // it: decoded, parsed, judged; on success the members of "_dados" are
 // read as texts, otherwise the failure text the user sees is made.
-#include "check.h"
-#include "platformjson.h"
-#include "transport.h"
+#include "data/transport.h"
+#include "fuzz/check.h"
+#include "platform/platformjson.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "curltransport.h"
+#include "platform/curltransport.h"
 
-#include "busy.h"
-#include "errors.h"
-#include "untDM.h"
+#include "data/busy.h"
+#include "data/errors.h"
+#include "data/untDM.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport.h"
+#include "data/transport.h"
 
 #include <QString>
 

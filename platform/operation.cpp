@@ -1,11 +1,11 @@
-#include "operation.h"
+#include "platform/operation.h"
 
-#include "errors.h"
-#include "notices.h"
-#include "pendingresults.h"
-#include "recordset.h"
-#include "requestbeneficiary.h"
-#include "untDM.h"
+#include "data/errors.h"
+#include "data/notices.h"
+#include "data/pendingresults.h"
+#include "data/recordset.h"
+#include "data/untDM.h"
+#include "platform/requestbeneficiary.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platformjson.h"
+#include "platform/platformjson.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "platformjson.h"
+#include "platform/platformjson.h"
 
-#include "codepage.h"
+#include "data/codepage.h"
 
-#include "transport.h"
+#include "data/transport.h"
 
 #include <QLocale>
 #include <QRegularExpression>

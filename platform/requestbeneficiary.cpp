@@ -1,6 +1,6 @@
-#include "requestbeneficiary.h"
+#include "platform/requestbeneficiary.h"
 
-#include "untDM.h"
+#include "data/untDM.h"
 
 RequestBeneficiary::RequestBeneficiary(Tdm& dm, const QString& cnpj) : m_set(dm.qrBoletoCedente)
 {

@@ -1,16 +1,16 @@
 // Every window as a screen reader meets it: each control that can take the
 // keyboard focus has a name, and the name is not merely the control's
 // value ("240" for the CNAB standard).
-#include "application.h"
-#include "pendingresultswindow.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
-#include "untCedenteDados.h"
-#include "untContaDados.h"
-#include "untConvenioDados.h"
-#include "untDM.h"
-#include "untLogin.h"
-#include "untPrincipal.h"
+#include "app/pendingresultswindow.h"
+#include "app/untLogin.h"
+#include "app/untPrincipal.h"
+#include "cedente/untCedenteDados.h"
+#include "conta/untContaDados.h"
+#include "controls/application.h"
+#include "convenio/untConvenioDados.h"
+#include "data/untDM.h"
+#include "support/scripteddialogs.h"
+#include "support/testserver.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -7,19 +7,19 @@
 // login with an accented password, the user's name in the status bar, the
 // company grid, the copy, a typed address, the registration on the platform,
 // and the older software reading back exactly what was copied and typed.
-#include "application.h"
-#include "curltransport.h"
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "errors.h"
-#include "scripteddialogs.h"
-#include "simulator.h"
-#include "testserver.h"
-#include "untCedente.h"
-#include "untCedenteDados.h"
-#include "untDM.h"
-#include "untLogin.h"
-#include "untPrincipal.h"
+#include "app/untLogin.h"
+#include "app/untPrincipal.h"
+#include "cedente/untCedente.h"
+#include "cedente/untCedenteDados.h"
+#include "controls/application.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "data/errors.h"
+#include "data/untDM.h"
+#include "platform/curltransport.h"
+#include "support/scripteddialogs.h"
+#include "support/simulator.h"
+#include "support/testserver.h"
 
 #include <QDir>
 #include <QFile>

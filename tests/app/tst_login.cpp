@@ -1,9 +1,9 @@
 // The login window against a real users table.
-#include "application.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
-#include "untDM.h"
-#include "untLogin.h"
+#include "app/untLogin.h"
+#include "controls/application.h"
+#include "data/untDM.h"
+#include "support/scripteddialogs.h"
+#include "support/testserver.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The main window: the show sequence with the login, the status bar, the
 // list windows' single instances and the exit question.
-#include "application.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
-#include "untDM.h"
-#include "untLogin.h"
-#include "untPrincipal.h"
+#include "app/untLogin.h"
+#include "app/untPrincipal.h"
+#include "controls/application.h"
+#include "data/untDM.h"
+#include "support/scripteddialogs.h"
+#include "support/testserver.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -3,14 +3,14 @@
 // account included for it and registered, an agreement included for the
 // account, registered and updated; against the platform simulator over
 // HTTPS and a real database.
-#include "dbedit.h"
-#include "dblookup.h"
-#include "guitestbase.h"
-#include "untCedente.h"
-#include "untConta.h"
-#include "untContaDados.h"
-#include "untConvenio.h"
-#include "untConvenioDados.h"
+#include "cedente/untCedente.h"
+#include "conta/untConta.h"
+#include "conta/untContaDados.h"
+#include "controls/dbedit.h"
+#include "controls/dblookup.h"
+#include "convenio/untConvenio.h"
+#include "convenio/untConvenioDados.h"
+#include "support/guitestbase.h"
 
 #include <QLineEdit>
 #include <QPushButton>

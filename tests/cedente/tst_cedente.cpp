@@ -1,9 +1,9 @@
 // The beneficiary windows driven as a user would, against a real database.
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "guitestbase.h"
-#include "untCedente.h"
-#include "untCedenteDados.h"
+#include "cedente/untCedente.h"
+#include "cedente/untCedenteDados.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "support/guitestbase.h"
 
 #include <QGroupBox>
 #include <QLabel>

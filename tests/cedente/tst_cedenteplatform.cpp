@@ -1,8 +1,8 @@
 // Registering and updating beneficiaries from the list window, against the
 // platform simulator over HTTPS and a real database.
-#include "dbgrid.h"
-#include "guitestbase.h"
-#include "untCedente.h"
+#include "cedente/untCedente.h"
+#include "controls/dbgrid.h"
+#include "support/guitestbase.h"
 
 #include <QTest>
 #include <QToolButton>

@@ -1,12 +1,12 @@
 // The account windows driven as a user would, against a real database.
-#include "dbcheckbox.h"
-#include "dbcombobox.h"
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "dblookup.h"
-#include "guitestbase.h"
-#include "untConta.h"
-#include "untContaDados.h"
+#include "conta/untConta.h"
+#include "conta/untContaDados.h"
+#include "controls/dbcheckbox.h"
+#include "controls/dbcombobox.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "controls/dblookup.h"
+#include "support/guitestbase.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 // Registering and updating accounts from the list window, against the
 // platform simulator over HTTPS and a real database.
-#include "dbgrid.h"
-#include "guitestbase.h"
-#include "untConta.h"
-#include "untContaDados.h"
+#include "conta/untConta.h"
+#include "conta/untContaDados.h"
+#include "controls/dbgrid.h"
+#include "support/guitestbase.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,11 +1,11 @@
 // The data-bound check box, drop-down list and lookup selector over real
 // record sets.
-#include "dbcheckbox.h"
-#include "dbcombobox.h"
-#include "dblookup.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
-#include "untDM.h"
+#include "controls/dbcheckbox.h"
+#include "controls/dbcombobox.h"
+#include "controls/dblookup.h"
+#include "data/untDM.h"
+#include "support/scripteddialogs.h"
+#include "support/testserver.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,9 +1,9 @@
 // The data-bound grid and edits over real record sets.
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
-#include "untDM.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "data/untDM.h"
+#include "support/scripteddialogs.h"
+#include "support/testserver.h"
 
 #include <QAccessible>
 #include <QHeaderView>

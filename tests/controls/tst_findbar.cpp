@@ -1,10 +1,10 @@
 // Finding a grid's rows by what they show: accents, case and a CNPJ's
 // punctuation do not matter, Enter and Shift+Enter go on and back round the
 // list, and nothing is filtered.
-#include "dbgrid.h"
-#include "findbar.h"
-#include "guitestbase.h"
-#include "untConvenio.h"
+#include "controls/dbgrid.h"
+#include "controls/findbar.h"
+#include "convenio/untConvenio.h"
+#include "support/guitestbase.h"
 
 #include <QTest>
 #include <QToolButton>

@@ -1,8 +1,8 @@
 // The handler guard and the real message boxes of the dialog service.
-#include "dialogs.h"
-#include "errors.h"
-#include "guard.h"
-#include "scripteddialogs.h"
+#include "controls/dialogs.h"
+#include "controls/guard.h"
+#include "data/errors.h"
+#include "support/scripteddialogs.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // The agreement windows driven as a user would, against a real database.
-#include "dbcheckbox.h"
-#include "dbcombobox.h"
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "guitestbase.h"
-#include "untConvenio.h"
-#include "untConvenioDados.h"
+#include "controls/dbcheckbox.h"
+#include "controls/dbcombobox.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "convenio/untConvenio.h"
+#include "convenio/untConvenioDados.h"
+#include "support/guitestbase.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
 // Registering and updating agreements from the list window, against the
 // platform simulator over HTTPS and a real database.
-#include "dbcheckbox.h"
-#include "dbedit.h"
-#include "dbgrid.h"
-#include "guitestbase.h"
-#include "untConvenio.h"
-#include "untConvenioDados.h"
+#include "controls/dbcheckbox.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+#include "convenio/untConvenio.h"
+#include "convenio/untConvenioDados.h"
+#include "support/guitestbase.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>

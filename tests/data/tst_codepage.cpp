@@ -1,5 +1,5 @@
 // The code pages in which the bytes of NONE columns are read and written.
-#include "codepage.h"
+#include "data/codepage.h"
 
 #include <QTest>
 

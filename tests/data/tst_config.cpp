@@ -1,8 +1,8 @@
 // Reading Connect.ini and turning its "database" value into a connection.
-#include "databaselocation.h"
-#include "errors.h"
-#include "inifile.h"
-#include "namedsql.h"
+#include "data/databaselocation.h"
+#include "data/errors.h"
+#include "data/inifile.h"
+#include "data/namedsql.h"
 
 #include <QTemporaryDir>
 #include <QTest>

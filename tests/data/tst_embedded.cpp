@@ -1,7 +1,7 @@
 // A local database file opened by the embedded engine, as the demo does:
 // no server involved.
-#include "testserver.h"
-#include "untDM.h"
+#include "data/untDM.h"
+#include "support/testserver.h"
 
 #include <QTemporaryDir>
 #include <QTest>

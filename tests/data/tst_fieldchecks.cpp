@@ -1,6 +1,6 @@
 // The checks behind the field hints, and the municipality and bank lists
 // they and the name searches use (data/reference/ of the source tree).
-#include "fieldchecks.h"
+#include "data/fieldchecks.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The platform journal on disk: what is added survives the program, a
 // line cut short by a crash is dropped without losing the others, and an
 // entry goes only when it is removed.
-#include "errors.h"
-#include "platformjournal.h"
+#include "data/errors.h"
+#include "data/platformjournal.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The record sets of the data module against a real database: states,
 // statements, key allocation, value handling and a second workstation.
-#include "errors.h"
-#include "testserver.h"
-#include "untDM.h"
+#include "data/errors.h"
+#include "data/untDM.h"
+#include "support/testserver.h"
 
 #include <QSignalSpy>
 #include <QTest>

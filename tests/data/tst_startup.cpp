@@ -1,7 +1,7 @@
 // Start-up of the data module: Connect.ini beside the executable, the
 // connection, and one notice for whatever goes wrong.
-#include "testserver.h"
-#include "untDM.h"
+#include "data/untDM.h"
+#include "support/testserver.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The platform's JSON: request body bytes, the text of reply values, the
 // compact text shown for failures, and how a reply is judged.
-#include "platformjson.h"
-#include "transport.h"
+#include "data/transport.h"
+#include "platform/platformjson.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 // The operation procedure on a real beneficiary record set and database,
 // against platform-sim over HTTPS: a success stores and posts the reply's
 // members, every other reply is shown and touches nothing.
-#include "curltransport.h"
-#include "errors.h"
-#include "operation.h"
-#include "simulator.h"
-#include "testserver.h"
-#include "untDM.h"
+#include "data/errors.h"
+#include "data/untDM.h"
+#include "platform/curltransport.h"
+#include "platform/operation.h"
+#include "support/simulator.h"
+#include "support/testserver.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // platform-sim as the platform the tests of the six operations rely on:
 // what it refuses, what it answers for the chain beneficiary, account,
 // agreement, and that it keeps (or does not keep) registrations.
-#include "curltransport.h"
-#include "simulator.h"
+#include "platform/curltransport.h"
+#include "support/simulator.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>

@@ -1,12 +1,12 @@
 // The curl transport against platform-sim over real HTTPS with a test CA:
 // what reaches the server, what comes back, every way of getting no reply,
 // which authorities are trusted, and libcurl loaded only by a request.
-#include "busy.h"
-#include "curltransport.h"
-#include "errors.h"
-#include "simulator.h"
-#include "testserver.h"
-#include "untDM.h"
+#include "data/busy.h"
+#include "data/errors.h"
+#include "data/untDM.h"
+#include "platform/curltransport.h"
+#include "support/simulator.h"
+#include "support/testserver.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "nothinglost.h"
+#include "reliability/nothinglost.h"
 
-#include "cedenteplatform.h"
-#include "contaplatform.h"
-#include "convenioplatform.h"
+#include "cedente/cedenteplatform.h"
+#include "conta/contaplatform.h"
+#include "convenio/convenioplatform.h"
 
 const std::vector<LostOperation>& lostOperations()
 {

@@ -3,8 +3,8 @@
 // The six platform operations of tst_nothinglost and of its second
 // program, platformclient, over the records that init() makes.
 
-#include "notices.h"
-#include "untDM.h"
+#include "data/notices.h"
+#include "data/untDM.h"
 
 #include <QString>
 

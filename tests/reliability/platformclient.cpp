@@ -3,10 +3,10 @@
 // test can end it between the platform's reply and the save.
 //   platformclient DATABASE-PATH URL CA-FILE JOURNAL-FILE OPERATION
 // Prints what the user would be shown.
-#include "curltransport.h"
-#include "errors.h"
-#include "nothinglost.h"
-#include "testserver.h"
+#include "data/errors.h"
+#include "platform/curltransport.h"
+#include "reliability/nothinglost.h"
+#include "support/testserver.h"
 
 #include <QCoreApplication>
 

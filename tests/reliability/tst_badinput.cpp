@@ -1,17 +1,17 @@
 // Whatever a user types into the edits of a beneficiary, an account or an
 // agreement is stored as typed (cut to the column), read back the same, and
 // never becomes part of a statement.
-#include "dbcombobox.h"
-#include "dbedit.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
-#include "untCedente.h"
-#include "untCedenteDados.h"
-#include "untConta.h"
-#include "untContaDados.h"
-#include "untConvenio.h"
-#include "untConvenioDados.h"
-#include "untDM.h"
+#include "cedente/untCedente.h"
+#include "cedente/untCedenteDados.h"
+#include "conta/untConta.h"
+#include "conta/untContaDados.h"
+#include "controls/dbcombobox.h"
+#include "controls/dbedit.h"
+#include "convenio/untConvenio.h"
+#include "convenio/untConvenioDados.h"
+#include "data/untDM.h"
+#include "support/scripteddialogs.h"
+#include "support/testserver.h"
 
 #include <QLineEdit>
 

@@ -1,11 +1,11 @@
 // Database faults met from the windows: the connection lost and back, a post
 // the database refuses, and a row locked by another workstation.
-#include "dbedit.h"
-#include "guitestbase.h"
-#include "untCedente.h"
-#include "untCedenteDados.h"
-#include "untConta.h"
-#include "untConvenio.h"
+#include "cedente/untCedente.h"
+#include "cedente/untCedenteDados.h"
+#include "conta/untConta.h"
+#include "controls/dbedit.h"
+#include "convenio/untConvenio.h"
+#include "support/guitestbase.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

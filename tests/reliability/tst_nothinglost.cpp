@@ -5,20 +5,20 @@
 // second program) between the reply and the save. After recovery (pressing
 // again, reopening the window, starting again) the database holds exactly
 // the platform's values, and the platform got exactly one request.
-#include "curltransport.h"
-#include "dbgrid.h"
-#include "errors.h"
-#include "guard.h"
-#include "nothinglost.h"
-#include "pendingresultswindow.h"
-#include "scripteddialogs.h"
-#include "simulator.h"
-#include "testserver.h"
-#include "untCedente.h"
-#include "untLogin.h"
-#include "untPrincipal.h"
+#include "app/pendingresultswindow.h"
+#include "app/untLogin.h"
+#include "app/untPrincipal.h"
+#include "cedente/untCedente.h"
+#include "controls/dbgrid.h"
+#include "controls/guard.h"
+#include "data/errors.h"
+#include "platform/curltransport.h"
+#include "reliability/nothinglost.h"
+#include "support/scripteddialogs.h"
+#include "support/simulator.h"
+#include "support/testserver.h"
 
-#include "application.h"
+#include "controls/application.h"
 
 #include <QFile>
 #include <QLabel>

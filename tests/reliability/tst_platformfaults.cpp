@@ -2,11 +2,11 @@
 // in every way we know of: one clear message, nothing changed in the
 // database or on screen, the record set in browse state, and the same
 // operation succeeding once the platform answers again.
-#include "dbgrid.h"
-#include "guitestbase.h"
-#include "untCedente.h"
-#include "untConta.h"
-#include "untConvenio.h"
+#include "cedente/untCedente.h"
+#include "conta/untConta.h"
+#include "controls/dbgrid.h"
+#include "convenio/untConvenio.h"
+#include "support/guitestbase.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,13 +4,13 @@
 // The program runs as configured by a Connect.ini, logged in, and sends a
 // real agreement from the database while the platform (platform-sim) fails
 // in every way it can; every notice and error text is then searched.
-#include "convenioplatform.h"
-#include "curltransport.h"
-#include "errors.h"
-#include "simulator.h"
-#include "testserver.h"
-#include "transport.h"
-#include "untDM.h"
+#include "convenio/convenioplatform.h"
+#include "data/errors.h"
+#include "data/transport.h"
+#include "data/untDM.h"
+#include "platform/curltransport.h"
+#include "support/simulator.h"
+#include "support/testserver.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,12 +3,12 @@
 // the server is back the same save works, without restarting the program.
 // The test runs a server of its own (scripts/fbserver), so that stopping it
 // disturbs no other test.
-#include "dbedit.h"
-#include "scripteddialogs.h"
-#include "testserver.h"
-#include "untCedente.h"
-#include "untCedenteDados.h"
-#include "untDM.h"
+#include "cedente/untCedente.h"
+#include "cedente/untCedenteDados.h"
+#include "controls/dbedit.h"
+#include "data/untDM.h"
+#include "support/scripteddialogs.h"
+#include "support/testserver.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // agreements in the same tables at the same time, each a program of its
 // own with its own connection: every row saved exactly once, no key given
 // twice, every refused save retried successfully, every alteration kept.
-#include "testserver.h"
+#include "support/testserver.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 //   workstation DATABASE-PATH NAME COUNT START-FILE
 // Waits for START-FILE to exist, so that both workstations begin together;
 // prints "retries N" at the end. Exit status 0 when every row was saved.
-#include "errors.h"
-#include "testserver.h"
-#include "untDM.h"
+#include "data/errors.h"
+#include "data/untDM.h"
+#include "support/testserver.h"
 
 #include <QCoreApplication>
 #include <QFile>

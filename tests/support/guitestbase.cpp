@@ -1,7 +1,7 @@
-#include "guitestbase.h"
+#include "support/guitestbase.h"
 
-#include "dbgrid.h"
-#include "platformjson.h"
+#include "controls/dbgrid.h"
+#include "platform/platformjson.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "curltransport.h"
-#include "scripteddialogs.h"
-#include "simulator.h"
-#include "testserver.h"
-#include "untDM.h"
+#include "data/untDM.h"
+#include "platform/curltransport.h"
+#include "support/scripteddialogs.h"
+#include "support/simulator.h"
+#include "support/testserver.h"
 
 #include <QApplication>
 #include <QJsonObject>

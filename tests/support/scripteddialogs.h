@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs.h"
+#include "controls/dialogs.h"
 
 #include <QList>
 #include <QString>

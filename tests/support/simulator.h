@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platformjson.h"
-#include "transport.h"
+#include "data/transport.h"
+#include "platform/platformjson.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "testserver.h"
+#include "support/testserver.h"
 
-#include "untDM.h"
+#include "data/untDM.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "connection.h"
-#include "notices.h"
+#include "data/connection.h"
+#include "data/notices.h"
 
 #include <QString>
 #include <QStringList>
