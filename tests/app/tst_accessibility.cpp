@@ -9,6 +9,7 @@
 #include "controls/application.h"
 #include "convenio/untConvenioDados.h"
 #include "data/untDM.h"
+#include "support/login.h"
 #include "support/scripteddialogs.h"
 #include "support/testserver.h"
 
@@ -168,13 +169,7 @@ void TestAccessibility::mainWindowWithItsListWindows()
 {
     TfrmPrincipal frm;
     frm.today = [] { return QDate(2026, 12, 12); };
-    onModal([](QWidget* modal) {
-        auto* login = qobject_cast<TfrmLogin*>(modal);
-        QVERIFY(login);
-        QTest::keyClicks(login->edtSenha, u"1234"_s);
-        login->btnEntrar->click();
-    });
-    frm.show();
+    showAndLogIn(frm, u"1234"_s);
     QTRY_VERIFY(acesso);
     frm.menCadCedenteClick();
     frm.menCadContaClick();

@@ -17,18 +17,18 @@
 #include "data/errors.h"
 #include "data/untDM.h"
 #include "platform/curltransport.h"
+#include "support/login.h"
 #include "support/scripteddialogs.h"
 #include "support/simulator.h"
 #include "support/testserver.h"
 
+#include <map>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -169,33 +169,11 @@ private:
     TestCertificates m_certificates;
     std::unique_ptr<CurlTransport> m_transport;
     QTemporaryDir m_config;
-    QMap<ServerKind, TestServer> m_servers;
-    QStringList m_serverDirs;
+    std::map<ServerKind, std::unique_ptr<OwnServer>> m_ownServers;
     int m_databases = 0;
     // Database files of this run: a server keeps a removed file's name busy.
     const QString m_run = QUuid::createUuid().toString(QUuid::Id128).left(8);
 };
-
-namespace {
-bool fbserver(const QStringList& args)
-{
-    QProcess p;
-    p.start(u"bash"_s, QStringList{sourcePath(u"scripts/fbserver"_s)} + args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        qWarning("fbserver %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().data());
-        return false;
-    }
-    return true;
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    return probe.serverPort();
-}
-} // namespace
 
 void TestLegacyDatabase::initTestCase()
 {
@@ -203,32 +181,28 @@ void TestLegacyDatabase::initTestCase()
     REQUIRE_TEST_SERVER();
     QVERIFY2(m_certificates.make(), qPrintable(m_certificates.error()));
     m_transport = std::make_unique<CurlTransport>(m_certificates.file(u"ca.pem"_s));
-    m_servers.insert(ServerKind::Shared, TestServer::fromEnvironment());
 }
 
 void TestLegacyDatabase::cleanupTestCase()
 {
-    for (const QString& dir : std::as_const(m_serverDirs))
-        fbserver({u"stop"_s, dir});
+    m_ownServers.clear();
 }
 
 TestServer TestLegacyDatabase::server(ServerKind kind)
 {
-    if (m_servers.contains(kind))
-        return m_servers.value(kind);
-    // Beside the shared server's folders, which the server's user can reach.
-    const QString dir = QDir::cleanPath(TestServer::fromEnvironment().directory +
-                                        u"/../legacy-server-%1"_s.arg(int(kind)));
-    const int port = freePort();
-    TestServer s = TestServer::fromEnvironment();
-    s.port = port;
-    s.directory = dir + u"/db"_s;
-    if (!fbserver(QStringList{u"start"_s, dir, QString::number(port)} +
-                  settingsOf(kind, s.directory + u"/trevalo.fdb"_s)))
-        return {};
-    m_serverDirs << dir;
-    m_servers.insert(kind, s);
-    return s;
+    if (kind == ServerKind::Shared)
+        return TestServer::fromEnvironment();
+    auto& own = m_ownServers[kind];
+    if (!own) {
+        const QString name = u"legacy-server-%1"_s.arg(int(kind));
+        own = std::make_unique<OwnServer>();
+        // The alias names a database in the server's own folder.
+        const QString aliased = QDir::cleanPath(TestServer::fromEnvironment().directory +
+                                                u"/../"_s + name + u"/db/trevalo.fdb"_s);
+        if (!own->start(name, settingsOf(kind, aliased)))
+            return {};
+    }
+    return own->server();
 }
 
 QString TestLegacyDatabase::makeDatabase(const Variant& v, const TestServer& s,
@@ -353,13 +327,7 @@ void TestLegacyDatabase::fromTheWindows()
     // The login with the accented password, and the user's name.
     TfrmPrincipal frm;
     frm.today = [] { return QDate(2026, 12, 12); };
-    onModal([](QWidget* modal) {
-        auto* login = qobject_cast<TfrmLogin*>(modal);
-        QVERIFY(login);
-        typeCharacters(login->edtSenha, senha);
-        login->btnEntrar->click();
-    });
-    frm.show();
+    showAndLogIn(frm, senha);
     QTRY_COMPARE(frm.StatusBarPanels[2]->text(), u"Usuário: "_s + usuario);
     VERIFY_DIALOGS(dialogs);
 
@@ -478,14 +446,11 @@ void TestLegacyDatabase::anotherCodePageFromConnectIni()
 void TestLegacyDatabase::legacyAuthenticationWithWireEncryptionRequired()
 {
     // A combination that cannot work: the start-up notice names the cause.
-    const QString dir =
-        QDir::cleanPath(TestServer::fromEnvironment().directory + u"/../legacy-server-required"_s);
-    const int port = freePort();
-    QVERIFY(fbserver({u"start"_s, dir, QString::number(port), u"AuthServer=Legacy_Auth"_s,
-                      u"WireCrypt=Required"_s}));
-    m_serverDirs << dir;
-    writeConnectIni(QStringLiteral("127.0.0.1/%1:%2/db/x.fdb").arg(port).arg(dir),
-                    TestServer::fromEnvironment().user, TestServer::fromEnvironment().password);
+    OwnServer own;
+    QVERIFY(own.start(u"legacy-server-required"_s,
+                      {u"AuthServer=Legacy_Auth"_s, u"WireCrypt=Required"_s}));
+    writeConnectIni(own.server().databaseValue(own.server().directory + u"/x.fdb"_s),
+                    own.server().user, own.server().password);
     RecordingNotices notices;
     Tdm dm(&notices);
     dm.setConfigDirectory(m_config.path());

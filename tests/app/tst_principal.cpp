@@ -4,6 +4,7 @@
 #include "app/untPrincipal.h"
 #include "controls/application.h"
 #include "data/untDM.h"
+#include "support/login.h"
 #include "support/scripteddialogs.h"
 #include "support/testserver.h"
 
@@ -95,13 +96,7 @@ void TestPrincipal::cleanup()
 
 void TestPrincipal::showLoggedIn()
 {
-    onModal([](QWidget* modal) {
-        auto* login = qobject_cast<TfrmLogin*>(modal);
-        QVERIFY(login);
-        QTest::keyClicks(login->edtSenha, u"1234"_s);
-        login->btnEntrar->click();
-    });
-    m_frm->show();
+    showAndLogIn(*m_frm, u"1234"_s);
     QTRY_VERIFY(!m_frm->StatusBarPanels[1]->text().isEmpty());
     QVERIFY(acesso);
 }

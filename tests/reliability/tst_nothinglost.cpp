@@ -14,6 +14,7 @@
 #include "data/errors.h"
 #include "platform/curltransport.h"
 #include "reliability/nothinglost.h"
+#include "support/login.h"
 #include "support/scripteddialogs.h"
 #include "support/simulator.h"
 #include "support/testserver.h"
@@ -382,13 +383,7 @@ void TestNothingLost::programEndedBetweenReplyAndSave()
     // Started again: after the login the result is stored, nothing sent.
     TfrmPrincipal frm;
     frm.today = [] { return QDate(2026, 12, 12); };
-    onModal([](QWidget* modal) {
-        auto* login = qobject_cast<TfrmLogin*>(modal);
-        QVERIFY(login);
-        QTest::keyClicks(login->edtSenha, u"1234"_s);
-        login->btnEntrar->click();
-    });
-    frm.show();
+    showAndLogIn(frm, u"1234"_s);
     QTRY_VERIFY(!m_dialogs->shown.isEmpty());
     QCOMPARE(m_dialogs->shown.size(), 1);
     QVERIFY2(m_dialogs->shown[0].text.startsWith(u"Resultados que a plataforma já tinha dado e "

@@ -12,9 +12,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,65 +27,29 @@ private slots:
     void saveAfterTheServerCameBack();
 
 private:
-    // Runs scripts/fbserver with `args`; true when it succeeded.
-    bool fbserver(const QStringList& args);
-
-    QString m_dir;
-    TestServer m_own;
+    OwnServer m_own;
     QString m_path;
 };
-
-bool TestServerRestart::fbserver(const QStringList& args)
-{
-    QProcess p;
-    p.start(u"bash"_s, QStringList{sourcePath(u"scripts/fbserver"_s)} + args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning("fbserver %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().data());
-        return false;
-    }
-    return true;
-}
 
 void TestServerRestart::initTestCase()
 {
     REQUIRE_TEST_SERVER();
-    // Beside the shared server's folders, which its user can reach.
-    m_dir = QDir::cleanPath(TestServer::fromEnvironment().directory + u"/../restart-server"_s);
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const int port = probe.serverPort();
-    probe.close();
-    QVERIFY(fbserver({u"start"_s, m_dir, QString::number(port)}));
-
-    m_own.host = u"127.0.0.1"_s;
-    m_own.port = port;
-    QFile env(m_dir + u"/env"_s);
-    QVERIFY(env.open(QIODevice::ReadOnly));
-    for (const QByteArray& line : env.readAll().split('\n')) {
-        const QString l = QString::fromUtf8(line);
-        if (l.startsWith(u"export TREVALO_TEST_FB_USER="_s))
-            m_own.user = l.section(u'=', 1);
-        else if (l.startsWith(u"export TREVALO_TEST_FB_PASSWORD="_s))
-            m_own.password = l.section(u'=', 1);
-        else if (l.startsWith(u"export TREVALO_TEST_FB_DIR="_s))
-            m_own.directory = l.section(u'=', 1);
-    }
+    QVERIFY(m_own.start(u"restart-server"_s));
     Connection admin;
-    m_path = m_own.createDatabase(admin, u"restart"_s);
+    m_path = m_own.server().createDatabase(admin, u"restart"_s);
     admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO) values (1, 'antes')"_s, {});
 }
 
 void TestServerRestart::cleanupTestCase()
 {
-    if (!m_dir.isEmpty())
-        fbserver({u"stop"_s, m_dir});
+    m_own.stop();
 }
 
 void TestServerRestart::saveAfterTheServerCameBack()
 {
     ScriptedDialogs dialogs;
     Tdm module(&dialogs);
-    m_own.useDatabase(module, m_path);
+    m_own.server().useDatabase(module, m_path);
     QWidget main;
     auto* frm = new TfrmCedente(&main);
     main.show();
@@ -99,7 +61,7 @@ void TestServerRestart::saveAfterTheServerCameBack()
         QVERIFY(d);
         d->dbRazao->selectAll();
         QTest::keyClicks(d->dbRazao, u"depois"_s);
-        QVERIFY(fbserver({u"stop"_s, m_dir}));
+        QVERIFY(m_own.stop());
         d->btnGravar->click();
         // One error, the window open with what was typed.
         QCOMPARE(dialogs.shown.size(), 1);
@@ -111,7 +73,7 @@ void TestServerRestart::saveAfterTheServerCameBack()
         QCOMPARE(d->dbRazao->text(), u"depois"_s);
         QCOMPARE(module.qrBoletoCedente->State(), dsEdit);
 
-        QVERIFY(fbserver({u"restart"_s, m_dir}));
+        QVERIFY(m_own.restart());
         d->btnGravar->click();
         saved = !d->isVisible();
     });
@@ -123,9 +85,7 @@ void TestServerRestart::saveAfterTheServerCameBack()
     module.qrBoletoCedente->Open();
     QCOMPARE(module.qrBoletoCedenteBCERAZAO->AsString(), u"depois"_s);
     Connection admin;
-    admin.location().parse(m_own.databaseValue(m_path));
-    admin.SetUser(m_own.user);
-    admin.SetPassword(m_own.password);
+    m_own.server().attach(admin, m_path);
     int n = 0;
     admin.query(u"select count(*) from BoletoCedente where BCERAZAO = 'depois'"_s, {}, {},
                 [&](const RowView& r) { n = int(r.integer(0)); });
