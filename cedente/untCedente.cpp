@@ -8,6 +8,7 @@
 #include "controls/icons.h"
 #include "controls/windowparts.h"
 #include "data/errors.h"
+#include "data/fieldchecks.h"
 #include "data/pendingresults.h"
 #include "data/untDM.h"
 
@@ -89,6 +90,14 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
                            this);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     RxDBGrid1->setAccessibleName(QStringLiteral("CEDENTE"));
+    // Seen before "Registrar Cedente" is pressed.
+    RxDBGrid1->setRowHint([](int row) {
+        return rowHint(dm->qrBoletoCedente, row,
+                       {{"BCECNPJ", checkCnpj},
+                        {"BCECEP", checkCep},
+                        {"BCECODIBGECIDADE", checkIbgeCode},
+                        {"BCEEMAIL", checkEmail}});
+    });
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -186,9 +195,11 @@ void TfrmCedente::btnCopiarClick()
     dm->qrBoletoCedenteBCENUMERO->SetAsString(dm->qrEmpresaNLOCAL->AsString());
     dm->qrBoletoCedenteBCECOMPLEMENTO->SetAsString(dm->qrEmpresaCOMPL->AsString());
     dm->qrBoletoCedenteBCEBAIRRO->SetAsString(dm->qrEmpresaBAIRRO->AsString());
-    dm->qrBoletoCedenteBCECEP->SetAsString(dm->qrEmpresaCEP->AsString());
+    // The postal code and the telephone as their digits alone, then cut to
+    // the column: "01310-100" cut as it stands would lose a digit.
+    dm->qrBoletoCedenteBCECEP->SetAsString(digitsOf(dm->qrEmpresaCEP->AsString()));
     dm->qrBoletoCedenteBCECODIBGECIDADE->SetAsString(dm->qrEmpresaCOD_MUN->AsString());
-    dm->qrBoletoCedenteBCETELEFONE->SetAsString(dm->qrEmpresaTELEFONE->AsString());
+    dm->qrBoletoCedenteBCETELEFONE->SetAsString(digitsOf(dm->qrEmpresaTELEFONE->AsString()));
     dm->qrBoletoCedenteBCEEMAIL->SetAsString(dm->qrEmpresaEMAIL->AsString());
     cedente->Post();
     dialogs().notice(QStringLiteral("Cedente copiado com Sucesso.\r\rRevise e complete os dados "

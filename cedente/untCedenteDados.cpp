@@ -2,12 +2,43 @@
 
 #include "controls/dbedit.h"
 #include "controls/windowparts.h"
+#include "data/fieldchecks.h"
 #include "data/untDM.h"
 
 #include <QGroupBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 TfrmCedenteDados* frmCedenteDados = nullptr;
+
+namespace {
+
+QStringList municipalityOffers(const QString& typed)
+{
+    QStringList labels;
+    // A name is typed; a code is checked, not offered.
+    if (std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isLetter(); }))
+        for (const ReferenceData::Municipality& m : ReferenceData::findMunicipalities(typed, 20))
+            labels << m.label();
+    return labels;
+}
+
+// "São Paulo - SP (3550308)" → "3550308".
+QString codeInParentheses(const QString& label)
+{
+    const qsizetype open = label.lastIndexOf(u'(');
+    return open < 0 ? label : label.mid(open + 1).chopped(1);
+}
+
+// "São Paulo - SP" beside a known code.
+QString municipalityName(const QString& code)
+{
+    const auto m = ReferenceData::municipality(code.trimmed());
+    return m ? m->name + QStringLiteral(" - ") + m->state : QString();
+}
+
+} // namespace
 
 using WindowParts::FieldRow;
 
@@ -17,7 +48,8 @@ TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
 {
     FieldRow r1 = nextRow();
     dbCodigo = r1.add(QStringLiteral("Código"), keyText("BCECODIGO"), 1);
-    dbCNPJ = r1.add(QStringLiteral("CNPJ"), edit("BCECNPJ", "dbCNPJ"), 2);
+    DBEdit* cnpj = edit("BCECNPJ", "dbCNPJ");
+    dbCNPJ = r1.addWithButton(QStringLiteral("CNPJ"), cnpj, hintFor(cnpj, checkCnpj), 2);
     DBEdit12 = r1.add(QStringLiteral("ID Cedente"), edit("BCEIDCEDENTE", "DBEdit12", true), 2);
     dbSituacao = r1.add(QStringLiteral("Situação"), edit("BCESITUACAO", "dbSituacao", true), 2);
 
@@ -34,14 +66,25 @@ TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
 
     FieldRow r6 = nextRow();
     dbBairro = r6.add(QStringLiteral("Bairro"), edit("BCEBAIRRO", "dbBairro"), 4);
-    dbCEP = r6.add(QStringLiteral("CEP"), edit("BCECEP", "dbCEP"), 1);
-    dbCodIBGECidade =
-        r6.add(QStringLiteral("Cód. IBGE Cidade"), edit("BCECODIBGECIDADE", "dbCodIBGECidade"), 1);
+    DBEdit* cep = edit("BCECEP", "dbCEP");
+    // "01310-100", typed or pasted, is stored as its 8 digits.
+    cep->setWriteFilter([](const QString& typed) {
+        const bool formatted = std::all_of(typed.begin(), typed.end(), [](QChar c) {
+            return c.isDigit() || c == u'-' || c == u'.' || c == u' ';
+        });
+        return formatted ? digitsOf(typed) : typed;
+    });
+    dbCEP = r6.addWithButton(QStringLiteral("CEP"), cep, hintFor(cep, checkCep), 1);
+    DBEdit* ibge = edit("BCECODIBGECIDADE", "dbCodIBGECidade");
+    addPicker(ibge, municipalityOffers, codeInParentheses);
+    dbCodIBGECidade = r6.addWithButton(QStringLiteral("Cód. IBGE Cidade"), ibge,
+                                       hintFor(ibge, checkIbgeCode, municipalityName), 2);
 
     FieldRow r7 = nextRow();
     dbTelefone = r7.add(QStringLiteral("Telefone"), edit("BCETELEFONE", "dbTelefone"), 1,
                         QStringLiteral("(Somente Números)"));
-    dbEmail = r7.add(QStringLiteral("e-mail"), edit("BCEEMAIL", "dbEmail"), 3);
+    DBEdit* email = edit("BCEEMAIL", "dbEmail");
+    dbEmail = r7.addWithButton(QStringLiteral("e-mail"), email, hintFor(email, checkEmail), 3);
 
     FieldRow r8 = nextRow();
     dbDataCriado =

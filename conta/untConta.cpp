@@ -8,6 +8,7 @@
 #include "controls/icons.h"
 #include "controls/windowparts.h"
 #include "data/errors.h"
+#include "data/fieldchecks.h"
 #include "data/pendingresults.h"
 #include "data/untDM.h"
 
@@ -73,6 +74,9 @@ TfrmConta::TfrmConta(QWidget* parent)
                            this);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     RxDBGrid1->setAccessibleName(QStringLiteral("CONTA DO CEDENTE"));
+    RxDBGrid1->setRowHint([](int row) {
+        return rowHint(dm->qrBoletoConta, row, {{"BCOCONTACODIGOBANCO", checkBankCode}});
+    });
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -8,6 +8,7 @@
 #include "controls/guard.h"
 #include "controls/windowparts.h"
 #include "data/errors.h"
+#include "data/fieldchecks.h"
 #include "data/untDM.h"
 
 #include <QGroupBox>
@@ -39,8 +40,23 @@ TfrmContaDados::TfrmContaDados(QWidget* parent)
         r1.add(QStringLiteral("ID Cedente"), edit("BCEIDCEDENTE", "dbIDCedente", true), 2);
 
     FieldRow r2 = nextRow();
-    dbCodBanco =
-        r2.add(QStringLiteral("Código Banco"), edit("BCOCONTACODIGOBANCO", "dbCodBanco"), 1);
+    DBEdit* banco = edit("BCOCONTACODIGOBANCO", "dbCodBanco");
+    addPicker(
+        banco,
+        [](const QString& typed) {
+            QStringList labels;
+            for (const ReferenceData::Bank& b : ReferenceData::findBanks(typed, 20))
+                labels << b.label();
+            return labels;
+        },
+        [](const QString& label) { return label.section(u' ', 0, 0); }); // "001 - Banco…"
+    dbCodBanco = r2.addWithButton(QStringLiteral("Código Banco"), banco,
+                                  hintFor(banco, checkBankCode,
+                                          [](const QString& code) {
+                                              const auto b = ReferenceData::bank(code.trimmed());
+                                              return b ? b->name : QString();
+                                          }),
+                                  3);
     dbAgencia = r2.add(QStringLiteral("Agência"), edit("BCOCONTAAGENCIA", "dbAgencia"), 1);
     dbAgenciaDV = r2.add(QStringLiteral("Agência DV"), edit("BCOCONTAAGENCIADV", "dbAgenciaDV"), 1);
     r2.addSpace(3);

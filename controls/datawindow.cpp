@@ -3,11 +3,16 @@
 #include "controls/dbcheckbox.h"
 #include "controls/dbedit.h"
 #include "controls/guard.h"
+#include "controls/icons.h"
 #include "data/recordset.h"
 
+#include <QCompleter>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStringListModel>
 
 Qt::WindowFlags modalWindowFlags()
 {
@@ -84,6 +89,66 @@ DBComboBox* DataWindow::comboBox(const char* column, const char* name, DBComboBo
     auto* c = new DBComboBox(m_source, QString::fromLatin1(column), style, grDados);
     c->setObjectName(QString::fromLatin1(name));
     return c;
+}
+
+QWidget* DataWindow::hintFor(DBEdit* field, Check check, Check describe)
+{
+    auto* box = new QWidget(grDados);
+    box->setObjectName(field->objectName() + QStringLiteral("Hint"));
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* mark = new QLabel(box);
+    mark->setObjectName(field->objectName() + QStringLiteral("Mark"));
+    mark->setPixmap(Icons::hint().pixmap(16, 16));
+    QSizePolicy keep = mark->sizePolicy();
+    keep.setRetainSizeWhenHidden(true); // the row does not jump
+    mark->setSizePolicy(keep);
+    layout->addWidget(mark);
+    QLabel* note = nullptr;
+    if (describe) {
+        note = new QLabel(box);
+        note->setObjectName(field->objectName() + QStringLiteral("Note"));
+        note->setTextFormat(Qt::PlainText);
+        note->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 14);
+        layout->addWidget(note);
+    }
+    const auto update = [=](const QString& value) {
+        const QString reason = check(value);
+        mark->setVisible(!reason.isEmpty());
+        mark->setToolTip(reason);
+        mark->setAccessibleName(reason);
+        field->setAccessibleDescription(reason);
+        if (note)
+            note->setText(describe(value));
+    };
+    connect(field, &QLineEdit::textChanged, box, update);
+    update(field->text());
+    return box;
+}
+
+void DataWindow::addPicker(DBEdit* field, std::function<QStringList(const QString&)> offers,
+                           std::function<QString(const QString&)> valueOf, int typedLength)
+{
+    field->setMaxLength(typedLength);
+    field->setKeepsTypedText(true);
+    auto* model = new QStringListModel(field);
+    auto* completer = new QCompleter(model, field);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setMaxVisibleItems(12);
+    field->setCompleter(completer);
+    connect(field, &QLineEdit::textEdited, completer, [=](const QString& typed) {
+        model->setStringList(offers(typed));
+        if (model->rowCount() > 0)
+            completer->complete();
+    });
+    // After the completer has put the label into the field: the value goes
+    // in its place.
+    connect(
+        completer, qOverload<const QString&>(&QCompleter::activated), field,
+        [=](const QString& chosen) { guarded([&] { field->writeValue(valueOf(chosen)); }); },
+        Qt::QueuedConnection);
 }
 
 void DataWindow::finish(int width, std::initializer_list<QWidget*> fields)

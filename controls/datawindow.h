@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <initializer_list>
 
 class DataSource;
@@ -53,6 +54,22 @@ protected:
     DBEdit* edit(const char* column, const char* name, bool readOnly = false);
     DBCheckBox* checkBox(const char* column, const char* name, const QString& caption);
     DBComboBox* comboBox(const char* column, const char* name, DBComboBox::Style style);
+
+    // A hint for `field`, to stand at its right: a mark while `check` finds
+    // something wrong with the value, with the reason as the mark's tooltip
+    // and the field's accessible description (empty when nothing is), and
+    // beside it what `describe` says of the value (a municipality's name).
+    // It blocks nothing and asks nothing.
+    using Check = std::function<QString(const QString& value)>;
+    QWidget* hintFor(DBEdit* field, Check check, Check describe = {});
+
+    // Lets `field` complete what is typed from `offers` (labels such as
+    // "São Paulo - SP (3550308)"), which it asks for as the user types;
+    // choosing one stores what `valueOf` takes from it (3550308). The field
+    // takes `typedLength` characters, so a name can be typed into a short
+    // code's field.
+    void addPicker(DBEdit* field, std::function<QStringList(const QString& typed)> offers,
+                   std::function<QString(const QString& chosen)> valueOf, int typedLength = 60);
 
     // Ends the construction: the two buttons, the focus through `fields`
     // then "Gravar" and "Cancelar", `width` wide and not resizable.

@@ -15,6 +15,7 @@ DBEdit::DBEdit(DataSource* source, const QString& fieldName, QWidget* parent)
     limitToColumn(this, field());
     connect(m_link, &FieldLink::changed, this, &DBEdit::refresh);
     connect(this, &QLineEdit::textEdited, this, &DBEdit::userTyped);
+    connect(this, &QLineEdit::editingFinished, this, &DBEdit::refresh);
     refresh();
 }
 
@@ -44,8 +45,15 @@ void DBEdit::refresh()
 
 void DBEdit::userTyped(const QString& typed)
 {
-    m_link->write(typed);
+    m_link->write(m_filter ? m_filter(typed) : typed);
     // What the field holds now (a refused write leaves the old value).
+    if (!m_keepsTypedText)
+        refresh();
+}
+
+void DBEdit::writeValue(const QString& value)
+{
+    m_link->write(value);
     refresh();
 }
 

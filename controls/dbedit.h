@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <functional>
+
 class DataSource;
 class Field;
 
@@ -26,11 +28,25 @@ public:
     Field* field() const { return m_link->field(); }
     void setReadOnly(bool readOnly);
 
+    // What is stored of a typed text; by default the text itself.
+    void setWriteFilter(std::function<QString(const QString& typed)> filter)
+    {
+        m_filter = std::move(filter);
+    }
+    // Stores `value` as if the user had typed it (a choice from a list).
+    void writeValue(const QString& value);
+    // While the user types, the edit shows what was typed even where the
+    // field holds it cut to the column (a name typed to pick a code); once
+    // the edit is left it shows what the field holds.
+    void setKeepsTypedText(bool keeps) { m_keepsTypedText = keeps; }
+
 private:
     void refresh();
     void userTyped(const QString& text);
 
     FieldLink* m_link;
+    std::function<QString(const QString&)> m_filter;
+    bool m_keepsTypedText = false;
 };
 
 // A label showing a field of the current row.

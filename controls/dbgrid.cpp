@@ -2,6 +2,7 @@
 
 #include "controls/dialogs.h"
 #include "controls/guard.h"
+#include "controls/icons.h"
 #include "data/recordset.h"
 
 #include <QHeaderView>
@@ -33,8 +34,10 @@ RecordSetModel::RecordSetModel(DataSource* source, const QStringList& fieldNames
         endRemoveRows();
     });
     connect(m_set, &RecordSet::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < m_shownRows)
+        if (row >= 0 && row < m_shownRows) {
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+            emit headerDataChanged(Qt::Vertical, row, row); // its hint
+        }
     });
     const auto indicatorMoved = [this] {
         if (m_shownRows > 0)
@@ -93,6 +96,12 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
         return QString();
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
+    if ((role == Qt::DecorationRole || role == Qt::ToolTipRole) && m_rowHint && section >= 0 &&
+        section < m_shownRows) {
+        const QString hint = m_rowHint(section);
+        if (!hint.isEmpty())
+            return role == Qt::ToolTipRole ? QVariant(hint) : QVariant(Icons::hint());
+    }
     return {};
 }
 
@@ -111,7 +120,8 @@ DBGrid::DBGrid(DataSource* source, const QStringList& fieldNames, QWidget* paren
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 2);
+    // Room for the current row's arrow and a hint's mark.
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 2 + 16);
     verticalHeader()->setHighlightSections(false);
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const int title = fontMetrics().horizontalAdvance(m_model->fieldAt(c)->DisplayLabel());

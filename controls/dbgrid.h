@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
 #include <vector>
 
 class DataSource;
@@ -26,7 +27,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // What is wrong with a row, shown as a mark in its row indicator with
+    // the reason as its tooltip; "" when nothing is.
+    void setRowHint(std::function<QString(int row)> hint) { m_rowHint = std::move(hint); }
+
 private:
+    std::function<QString(int row)> m_rowHint;
     RecordSet* m_set;
     std::vector<int> m_fields; // field index per column
     int m_shownRows = 0;
@@ -45,6 +51,7 @@ public:
     RecordSetModel* recordSetModel() const { return m_model; }
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    void setRowHint(std::function<QString(int row)> hint) { m_model->setRowHint(std::move(hint)); }
     // Narrows every column to its title (a grid to find a row by, beside
     // another); the width the grid needs to show them all.
     int fitColumnsToTitles();

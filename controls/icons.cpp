@@ -220,4 +220,22 @@ QIcon toggle()
     });
 }
 
+QIcon hint()
+{
+    return drawn([](QPainter& p) {
+        QPainterPath triangle;
+        triangle.moveTo(16, 3);
+        triangle.lineTo(30, 28);
+        triangle.lineTo(2, 28);
+        triangle.closeSubpath();
+        p.setPen(QPen(QColor(0xb5, 0x6a, 0x00), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(0xfc, 0xaf, 0x3e));
+        p.drawPath(triangle);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2e, 0x34, 0x36));
+        p.drawRoundedRect(QRectF(14.5, 10, 3, 11), 1.5, 1.5);
+        p.drawEllipse(QPointF(16, 24.5), 1.8, 1.8);
+    });
+}
+
 } // namespace Icons

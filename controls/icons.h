@@ -16,4 +16,5 @@ QIcon copy();    // two sheets
 QIcon save();    // a green tick
 QIcon add();     // a green plus
 QIcon toggle();  // a switch
+QIcon hint();    // an amber triangle with an exclamation mark
 } // namespace Icons

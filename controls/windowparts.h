@@ -39,8 +39,8 @@ public:
         addLabelled(caption, control, stretch, note);
         return control;
     }
-    // A labelled control with a button at its right (the button is no part
-    // of the label's control).
+    // A labelled control with something at its right, a button or a hint,
+    // which is no part of the label's control.
     template <typename Control>
     Control* addWithButton(const QString& caption, Control* control, QWidget* button, int stretch)
     {

@@ -1,5 +1,7 @@
 #include "data/fieldchecks.h"
 
+#include "data/recordset.h"
+
 #include <array>
 
 #include <QCoreApplication>
@@ -348,7 +350,7 @@ QString checkCnpj(const QString& text)
     return {};
 }
 
-QString cepDigits(const QString& text)
+QString digitsOf(const QString& text)
 {
     QString digits;
     for (QChar c : text)
@@ -648,4 +650,17 @@ std::string foldForFind(const QString& text)
     std::string out;
     appendFoldedForFind(std::string_view(utf8.constData(), size_t(utf8.size())), out);
     return out;
+}
+
+QString rowHint(const RecordSet* set, int row,
+                std::initializer_list<std::pair<const char*, FieldCheck>> checks)
+{
+    QStringList reasons;
+    for (const auto& [column, check] : checks) {
+        const Field& field = set->FieldByName(QString::fromLatin1(column));
+        const QString reason = check(set->cellText(row, field.Index()));
+        if (!reason.isEmpty())
+            reasons << field.DisplayLabel() + QStringLiteral(": ") + reason;
+    }
+    return reasons.join(QLatin1Char('\n'));
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringView>
 
+class RecordSet;
+
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +30,9 @@ QString cnpjForStorage(const QString& text);
 // A CEP: 8 digits; dots, slashes, hyphens and blanks are ignored as in a
 // CNPJ, so "01310-100" (and the old "01.310-100") are fine.
 QString checkCep(const QString& text);
-// The digits of a typed CEP, every other character dropped.
-QString cepDigits(const QString& text);
+// The digits of a text (a typed CEP, a telephone), every other character
+// dropped.
+QString digitsOf(const QString& text);
 
 // An IBGE municipality code: 7 digits, the right check digit, and a
 // municipality of the reference list (that part is skipped when the list
@@ -44,6 +48,13 @@ QString checkBankCode(const QString& text);
 
 // The shape of an e-mail address: name@domain.tld, no blanks.
 QString checkEmail(const QString& text);
+
+// What the checks find wrong with a row of `set`: for each (column, check)
+// whose check has something to say, the column's label and the reason, one
+// per line; "" when nothing is wrong.
+using FieldCheck = QString (*)(const QString& value);
+QString rowHint(const RecordSet* set, int row,
+                std::initializer_list<std::pair<const char*, FieldCheck>> checks);
 
 // The form in which names are compared when searching: lower case, accents
 // and other marks removed (NFKD), apostrophes dropped ("d'Água" -> "dagua"),

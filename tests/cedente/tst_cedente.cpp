@@ -154,9 +154,10 @@ void TestCedente::copyCleansTheCnpjAndCutsLongTexts()
     QCOMPARE(text(u"select BCENUMERO"_s + where), u"120"_s);
     QCOMPARE(text(u"select BCECOMPLEMENTO"_s + where), u"Loja 2"_s);
     QCOMPARE(text(u"select BCEBAIRRO"_s + where), u"Centro"_s);
-    QCOMPARE(text(u"select BCECEP"_s + where), u"01010-00"_s);
+    // The postal code and the telephone as their digits, then cut.
+    QCOMPARE(text(u"select BCECEP"_s + where), u"01010000"_s);
     QCOMPARE(text(u"select BCECODIBGECIDADE"_s + where), u"3550308"_s);
-    QCOMPARE(text(u"select BCETELEFONE"_s + where), u"(11) 3456-7"_s);
+    QCOMPARE(text(u"select BCETELEFONE"_s + where), u"11345678902"_s);
     QCOMPARE(text(u"select BCEEMAIL"_s + where), u"contato@paodeacucar.example"_s);
     for (const char* platform : {"BCEIDCEDENTE", "BCETOKEN", "BCEDATACRIADO", "BCESITUACAO",
                                  "BCECERTIFICADO", "BCEVENCIMENTOCERTIFICADO"})
@@ -171,7 +172,7 @@ void TestCedente::copyCleansTheCnpjAndCutsLongTexts()
     m_frm->btnCopiar->click();
     const QString four = u" from BoletoCedente where BCECODIGO = 2"_s;
     QCOMPARE(text(u"select BCECNPJ"_s + four), u"44444444000144"_s);
-    QCOMPARE(text(u"select BCECEP"_s + four), u"12345-67"_s);
+    QCOMPARE(text(u"select BCECEP"_s + four), u"12345678"_s);
     QCOMPARE(text(u"select BCETELEFONE"_s + four), u"12345678901"_s);
     // A company column without value reads as "" and is copied as "".
     QCOMPARE(text(u"select BCEFANTASIA"_s + four), QString());

@@ -481,7 +481,7 @@ void TestConta::dataWindowLayout()
             int size;
             bool readOnly;
         } edits[] = {
-            {d->dbIDCedente, 20, true},        {d->dbCodBanco, 3, false},
+            {d->dbIDCedente, 20, true},        {d->dbCodBanco, 30, false}, // a bank's name
             {d->dbAgencia, 4, false},          {d->dbAgenciaDV, 1, false},
             {d->dbNumConta, 20, false},        {d->dbNumContaDV, 1, false},
             {d->dbCodBeneficiario, 10, false}, {d->dbCedenteCNPJ, 14, true},

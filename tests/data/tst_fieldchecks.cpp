@@ -152,7 +152,7 @@ void TestFieldChecks::cep()
     QFETCH(QString, expect);
     QFETCH(QString, digits);
     compareReason(checkCep(text), expect);
-    QCOMPARE(cepDigits(text), digits);
+    QCOMPARE(digitsOf(text), digits);
 }
 
 void TestFieldChecks::ibgeCode_data()

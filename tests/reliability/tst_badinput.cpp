@@ -33,6 +33,10 @@ using Typed = QList<std::pair<Field*, QString>>;
 Typed typeEverywhere(QWidget* window, const QString& text)
 {
     Typed shown;
+    // Active, as for a user, so that leaving a field is leaving it.
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("the data-entry window did not become active");
     for (DBComboBox* list : window->findChildren<DBComboBox*>()) {
         if (!list->isEditable())
             continue;
@@ -47,6 +51,9 @@ Typed typeEverywhere(QWidget* window, const QString& text)
         e->setFocus();
         e->selectAll();
         typeCharacters(e, text);
+        // What it shows once it is left (a field that picks a code by name
+        // shows the name typed while it has the focus).
+        e->clearFocus();
         shown << std::make_pair(e->field(), e->text());
     }
     return shown;

@@ -1,5 +1,7 @@
 #include "support/guitestbase.h"
 
+#include "data/fieldchecks.h"
+
 #include "controls/dbgrid.h"
 #include "platform/platformjson.h"
 
@@ -36,6 +38,8 @@ void GuiTestBase::startTest(std::unique_ptr<ScriptedDialogs> dialogs)
         m_dm->setTransport(m_transport.get());
     m_main = std::make_unique<QWidget>();
     m_main->resize(1200, 700);
+    // The municipality and bank lists of the source tree.
+    ReferenceData::setFolder(sourcePath(QStringLiteral("data/reference")));
 }
 
 void GuiTestBase::endTest()

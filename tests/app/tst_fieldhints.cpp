@@ -1,0 +1,193 @@
+// Hints and pickers in the data-entry windows, and the marks in the lists:
+// a CNPJ with a wrong check digit is marked (an alphanumeric one that is
+// right is not), a typed "01310-100" is stored as 8 digits, a municipality
+// and a bank are picked by name and stored by code, and nothing is refused
+// that was accepted before.
+#include "support/guitestbase.h"
+
+#include "cedente/untCedente.h"
+#include "cedente/untCedenteDados.h"
+#include "conta/untConta.h"
+#include "conta/untContaDados.h"
+#include "controls/dbedit.h"
+#include "controls/dbgrid.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The hint beside a field: its reason, "" when the mark is hidden.
+QString hintOf(QWidget* window, DBEdit* field)
+{
+    auto* mark = window->findChild<QLabel*>(field->objectName() + u"Mark"_s);
+    if (!mark)
+        return u"<no mark>"_s;
+    const QString reason = mark->isVisibleTo(window) ? mark->toolTip() : QString();
+    // The same words for a screen reader, on the field itself.
+    if (field->accessibleDescription() != reason)
+        return u"<described otherwise: %1>"_s.arg(field->accessibleDescription());
+    return reason;
+}
+
+QString noteOf(QWidget* window, DBEdit* field)
+{
+    auto* note = window->findChild<QLabel*>(field->objectName() + u"Note"_s);
+    return note ? note->text() : u"<no note>"_s;
+}
+
+// Picks the offer `label` after typing `typed`, by the keyboard.
+bool pick(DBEdit* field, const QString& typed, const QString& label)
+{
+    field->setFocus();
+    field->selectAll();
+    typeCharacters(field, typed);
+    QCompleter* completer = field->completer();
+    if (!completer || !QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 2000))
+        return false;
+    QAbstractItemModel* offers = completer->popup()->model();
+    for (int row = 0; row < offers->rowCount(); ++row) {
+        if (offers->index(row, 0).data().toString() == label) {
+            completer->popup()->setCurrentIndex(offers->index(row, 0));
+            QTest::keyClick(completer->popup(), Qt::Key_Return);
+            return QTest::qWaitFor([&] { return !field->text().contains(u' '); }, 2000);
+        }
+    }
+    qWarning() << "offered" << offers->rowCount() << "but not" << label;
+    return false;
+}
+
+} // namespace
+
+class TestFieldHints : public GuiTestBase
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cnpjHint_data();
+    void cnpjHint();
+    void beneficiaryHintsAndPickers();
+    void accountBankPicker();
+    void listsMarkTheRowsWithHints();
+};
+
+void TestFieldHints::initTestCase()
+{
+    createDatabase(u"fieldhints"_s);
+}
+
+void TestFieldHints::init()
+{
+    REQUIRE_TEST_SERVER();
+    emptyTables({u"BoletoConta"_s, u"BoletoCedente"_s});
+    insertCedente(1, u"Padaria"_s, u"12345678000195"_s);
+    startTest();
+}
+
+void TestFieldHints::cleanup()
+{
+    endTest();
+}
+
+void TestFieldHints::cnpjHint_data()
+{
+    QTest::addColumn<QString>("cnpj");
+    QTest::addColumn<QString>("hint"); // a part of it; "" for none
+    QTest::newRow("numeric, right") << u"11222333000181"_s << QString();
+    QTest::newRow("alphanumeric, right") << u"12ABC34501DE35"_s << QString();
+    QTest::newRow("wrong check digit") << u"11222333000182"_s << u"dígito"_s;
+    QTest::newRow("too short") << u"1122233300018"_s << u"14"_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestFieldHints::cnpjHint()
+{
+    QFETCH(QString, cnpj);
+    QFETCH(QString, hint);
+    auto* list = listWindow<TfrmCedente>();
+    onModal([&](QWidget* modal) {
+        auto* d = dataWindow<TfrmCedenteDados>(modal);
+        QVERIFY(d);
+        retype(d->dbCNPJ, cnpj);
+        const QString shown = hintOf(d, d->dbCNPJ);
+        QVERIFY2(hint.isEmpty() ? shown.isEmpty() : shown.contains(hint, Qt::CaseInsensitive),
+                 qPrintable(shown));
+        // A hint blocks nothing: the beneficiary is saved as typed.
+        d->btnGravar->click();
+    });
+    list->btnAltera->click();
+    QCOMPARE(text(u"select BCECNPJ from BoletoCedente"_s), cnpj.isEmpty() ? u""_s : cnpj);
+}
+
+void TestFieldHints::beneficiaryHintsAndPickers()
+{
+    auto* list = listWindow<TfrmCedente>();
+    onModal([&](QWidget* modal) {
+        auto* d = dataWindow<TfrmCedenteDados>(modal);
+        QVERIFY(d);
+        // A postal code typed with its hyphen is stored as its 8 digits.
+        retype(d->dbCEP, u"01310-100"_s);
+        QCOMPARE(m_dm->qrBoletoCedenteBCECEP->AsString(), u"01310100"_s);
+        QCOMPARE(hintOf(d, d->dbCEP), QString());
+        retype(d->dbCEP, u"0131"_s);
+        QVERIFY(!hintOf(d, d->dbCEP).isEmpty());
+
+        // A municipality picked by name, without accents; stored by code.
+        QVERIFY(pick(d->dbCodIBGECidade, u"sao pau"_s, u"São Paulo - SP (3550308)"_s));
+        QCOMPARE(d->dbCodIBGECidade->text(), u"3550308"_s);
+        QCOMPARE(m_dm->qrBoletoCedenteBCECODIBGECIDADE->AsString(), u"3550308"_s);
+        QCOMPARE(noteOf(d, d->dbCodIBGECidade), u"São Paulo - SP"_s);
+        QCOMPARE(hintOf(d, d->dbCodIBGECidade), QString());
+        retype(d->dbCodIBGECidade, u"3550309"_s); // a wrong check digit
+        QVERIFY(!hintOf(d, d->dbCodIBGECidade).isEmpty());
+        QCOMPARE(noteOf(d, d->dbCodIBGECidade), QString());
+
+        retype(d->dbEmail, u"contato@padaria"_s);
+        QVERIFY(!hintOf(d, d->dbEmail).isEmpty());
+        retype(d->dbEmail, u"contato@padaria.com.br"_s);
+        QCOMPARE(hintOf(d, d->dbEmail), QString());
+        d->btnGravar->click();
+    });
+    list->btnAltera->click();
+    QCOMPARE(text(u"select BCECEP from BoletoCedente"_s), u"0131"_s);
+    QCOMPARE(text(u"select BCECODIBGECIDADE from BoletoCedente"_s), u"3550309"_s);
+}
+
+void TestFieldHints::accountBankPicker()
+{
+    auto* list = listWindow<TfrmConta>();
+    onModal([&](QWidget* modal) {
+        auto* d = dataWindow<TfrmContaDados>(modal);
+        QVERIFY(d);
+        QVERIFY(pick(d->dbCodBanco, u"bradesco"_s, u"237 - Banco Bradesco S.A."_s));
+        QCOMPARE(m_dm->qrBoletoContaBCOCONTACODIGOBANCO->AsString(), u"237"_s);
+        QCOMPARE(noteOf(d, d->dbCodBanco), u"Banco Bradesco S.A."_s);
+        QCOMPARE(hintOf(d, d->dbCodBanco), QString());
+        retype(d->dbCodBanco, u"998"_s);
+        QVERIFY(!hintOf(d, d->dbCodBanco).isEmpty());
+        d->btnCancelar->click();
+    });
+    list->btnIncluir->click();
+}
+
+void TestFieldHints::listsMarkTheRowsWithHints()
+{
+    insertCedente(2, u"Mercado"_s, u"11222333000182"_s); // a wrong check digit
+    auto* list = listWindow<TfrmCedente>();
+    QAbstractItemModel* rows = list->RxDBGrid1->model();
+    QVERIFY(rows->headerData(0, Qt::Vertical, Qt::DecorationRole).isNull());
+    QVERIFY(!rows->headerData(1, Qt::Vertical, Qt::DecorationRole).isNull());
+    QVERIFY2(rows->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString().startsWith(u"CNPJ: "_s),
+             qPrintable(rows->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString()));
+}
+
+QTEST_MAIN(TestFieldHints)
+#include "tst_fieldhints.moc"
