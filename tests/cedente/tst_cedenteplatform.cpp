@@ -28,6 +28,7 @@ private slots:
     void checksStopBeforeAnythingIsSent_data();
     void checksStopBeforeAnythingIsSent();
     void registerSendsTheRowAndStoresTheReply();
+    void alphanumericCnpjIsRegistered();
     void updateSendsToTheIdentifierAndKeepsIt();
     void failureReplyIsShownWholeAndChangesNothing();
     void transportFailureChangesNothing();
@@ -184,6 +185,20 @@ void TestCedentePlatform::registerSendsTheRowAndStoresTheReply()
     m_dialogs->expectNotice(already);
     m_frm->btnRegistrar->click();
     QCOMPARE(m_sim->log().size(), 1);
+}
+
+void TestCedentePlatform::alphanumericCnpjIsRegistered()
+{
+    // The CNPJs the Receita Federal issues since July 2026: letters too.
+    insertCedente(u"1, 'R', '12ABC34501DE35', 'Rua', '01010000', '3550308', null"_s);
+    m_dialogs->expectNotice(u"Empresa Cadastrada com Sucesso.\rID: 1"_s);
+    m_frm->btnRegistrar->click();
+    VERIFY_DIALOGS(*m_dialogs);
+    const QList<QJsonObject> log = m_sim->log();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(loggedHeader(log[0], u"cnpj-cedente"_s), u"12ABC34501DE35"_s);
+    QVERIFY(log[0][u"body"_s].toString().contains(u"\"CedenteCPFCNPJ\": \"12ABC34501DE35\""_s));
+    QCOMPARE(column(u"BCEIDCEDENTE"_s), u"1"_s);
 }
 
 void TestCedentePlatform::updateSendsToTheIdentifierAndKeepsIt()

@@ -38,8 +38,11 @@ void GuiTestBase::startTest(std::unique_ptr<ScriptedDialogs> dialogs)
         m_dm->setTransport(m_transport.get());
     m_main = std::make_unique<QWidget>();
     m_main->resize(1200, 700);
-    // The municipality and bank lists of the source tree.
+    // The municipality and bank lists of the source tree, and a platform
+    // journal of the test's own.
     ReferenceData::setFolder(sourcePath(QStringLiteral("data/reference")));
+    m_journalDir = std::make_unique<QTemporaryDir>();
+    m_dm->platformJournal.setPath(m_journalDir->filePath(QStringLiteral("journal.log")));
 }
 
 void GuiTestBase::endTest()

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -110,4 +111,5 @@ protected:
 
 private:
     static void activate(QWidget* window);
+    std::unique_ptr<QTemporaryDir> m_journalDir;
 };
