@@ -85,6 +85,12 @@ bool FindBar::find(bool backwards, bool includingCurrent)
     return true;
 }
 
+void FindBar::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    guarded([this] { index(); });
+}
+
 void FindBar::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

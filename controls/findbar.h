@@ -25,13 +25,17 @@ public:
     // matches (the grid stays where it is).
     bool find(bool backwards = false, bool includingCurrent = false);
 
+    // Folds the rows' text, when they changed since it was last done: the
+    // field does it when it gets the focus, so typing only searches.
+    void index();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     // The folded text of every row, each cell after a unit separator and
-    // each row after a line feed, read again once the rows have changed.
-    void index();
+    // each row after a line feed.
     int rowAt(size_t offset) const;
 
     DBGrid* m_grid;
