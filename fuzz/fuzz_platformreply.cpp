@@ -35,9 +35,17 @@ const char* const replyMembers[] = {"id",
                                     "conta",
                                     "cedente"};
 
+// Where the reply's text may rightly hold U+FFFD: the reply holds it, or a
+// byte that is not UTF-8 and that Windows-1252 leaves undefined (the
+// lenient reading shows such a byte as U+FFFD).
 bool mayHoldReplacementCharacter(const QByteArray& body)
 {
-    return body.contains("\xEF\xBF\xBD") || body.toLower().contains("ufffd");
+    if (body.contains("\xEF\xBF\xBD") || body.toLower().contains("ufffd"))
+        return true;
+    for (char undefined : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
+        if (body.contains(undefined))
+            return true;
+    return false;
 }
 
 } // namespace
