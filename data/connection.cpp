@@ -6,6 +6,7 @@
 #include <firebird/Interface.h>
 
 #include <QHash>
+#include <QLibrary>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -14,9 +15,36 @@ using namespace Firebird;
 
 namespace {
 
+// The Firebird client library, loaded with the first connection:
+// fbclient.dll beside the program on Windows (from Firebird's own kit),
+// libfbclient.so.2 elsewhere, or the file TREVALO_FBCLIENT names. Its one
+// entry point gives everything else.
 IMaster* master()
 {
-    static IMaster* instance = fb_get_master_interface();
+    static IMaster* instance = nullptr;
+    if (instance)
+        return instance;
+    QLibrary library; // stays loaded when this goes
+    const QString named = qEnvironmentVariable("TREVALO_FBCLIENT");
+    if (!named.isEmpty())
+        library.setFileName(named);
+    else
+#if defined(Q_OS_WIN)
+        library.setFileName(QStringLiteral("fbclient"));
+#else
+        library.setFileNameAndVersion(QStringLiteral("fbclient"), 2);
+#endif
+    using GetMaster = IMaster* (*)();
+    const auto get = library.load()
+                         ? reinterpret_cast<GetMaster>(library.resolve("fb_get_master_interface"))
+                         : nullptr;
+    if (!get)
+        throw Failure(QStringLiteral("A biblioteca cliente do Firebird não foi encontrada, e sem "
+                                     "ela não há acesso ao banco de dados. No Windows, coloque "
+                                     "fbclient.dll (do kit do Firebird para Windows) ao lado do "
+                                     "programa.\r") +
+                      library.errorString());
+    instance = get();
     return instance;
 }
 
