@@ -20,6 +20,7 @@
 #include "support/login.h"
 #include "support/scripteddialogs.h"
 #include "support/simulator.h"
+#include "support/ownserver.h"
 #include "support/testserver.h"
 
 #include <map>

@@ -8,6 +8,7 @@
 #include "controls/dbedit.h"
 #include "data/untDM.h"
 #include "support/scripteddialogs.h"
+#include "support/ownserver.h"
 #include "support/testserver.h"
 
 #include <QDir>
