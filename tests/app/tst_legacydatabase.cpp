@@ -18,9 +18,9 @@
 #include "data/untDM.h"
 #include "platform/curltransport.h"
 #include "support/login.h"
+#include "support/ownserver.h"
 #include "support/scripteddialogs.h"
 #include "support/simulator.h"
-#include "support/ownserver.h"
 #include "support/testserver.h"
 
 #include <map>

@@ -7,8 +7,8 @@
 #include "cedente/untCedenteDados.h"
 #include "controls/dbedit.h"
 #include "data/untDM.h"
-#include "support/scripteddialogs.h"
 #include "support/ownserver.h"
+#include "support/scripteddialogs.h"
 #include "support/testserver.h"
 
 #include <QDir>
