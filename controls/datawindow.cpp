@@ -6,7 +6,11 @@
 #include "controls/icons.h"
 #include "data/recordset.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QCompleter>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,9 +143,19 @@ void DataWindow::addPicker(DBEdit* field, std::function<QStringList(const QStrin
     completer->setMaxVisibleItems(12);
     field->setCompleter(completer);
     connect(field, &QLineEdit::textEdited, completer, [=](const QString& typed) {
-        model->setStringList(offers(typed));
-        if (model->rowCount() > 0)
-            completer->complete();
+        const QStringList list = offers(typed);
+        model->setStringList(list);
+        if (list.isEmpty())
+            return;
+        // The offers are longer than the code they fill in: the list is
+        // as wide as its longest offer, not as the field (the line edit
+        // itself also opens the list, at the field's width).
+        int width = 0;
+        const QFontMetrics metrics(completer->popup()->font());
+        for (const QString& offer : list)
+            width = std::max(width, metrics.horizontalAdvance(offer) + 40);
+        completer->popup()->setMinimumWidth(width);
+        completer->complete();
     });
     // After the completer has put the label into the field: the value goes
     // in its place.

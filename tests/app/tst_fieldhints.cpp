@@ -14,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -54,6 +55,12 @@ bool pick(DBEdit* field, const QString& typed, const QString& label)
     QAbstractItemModel* offers = completer->popup()->model();
     for (int row = 0; row < offers->rowCount(); ++row) {
         if (offers->index(row, 0).data().toString() == label) {
+            // The offer can be read whole, though the field is narrower.
+            const int needed = QFontMetrics(completer->popup()->font()).horizontalAdvance(label);
+            if (completer->popup()->width() < needed) {
+                qWarning() << "a list" << completer->popup()->width() << "wide for" << label;
+                return false;
+            }
             completer->popup()->setCurrentIndex(offers->index(row, 0));
             QTest::keyClick(completer->popup(), Qt::Key_Return);
             return QTest::qWaitFor([&] { return !field->text().contains(u' '); }, 2000);
