@@ -1,5 +1,7 @@
 #include "data/inifile.h"
 
+#include "data/codepage.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -13,12 +15,22 @@ IniFile IniFile::load(const QString& path)
 
 IniFile IniFile::fromBytes(const QByteArray& bytes)
 {
-    // Files written by Windows editors are UTF-8 (with or without BOM) or
-    // the ANSI code page; take UTF-8 when it decodes cleanly.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    // Files written by Windows editors: UTF-16 with its byte-order mark
+    // (Notepad's "Unicode"), UTF-8 with or without one, or the ANSI code
+    // page, Windows-1252 on the workstations. UTF-8 is taken when it
+    // decodes cleanly.
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        text = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                           : QStringDecoder::Utf16BE)
+                   .decode(bytes.mid(2));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = CodePage::windows1252().toUnicode(
+                std::string_view(bytes.constData(), size_t(bytes.size())));
+    }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return fromText(text);

@@ -4,6 +4,7 @@
 #include "data/inifile.h"
 #include "data/namedsql.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,7 @@ private slots:
     void portThatIsNotANumber();
     void iniReader_data();
     void iniReader();
+    void iniFileOnDisk_data();
     void iniFileOnDisk();
     void namedParameters_data();
     void namedParameters();
@@ -166,8 +168,28 @@ void TestConfig::iniReader()
     QTEST(ini.readString(QStringLiteral("TORVELA"), key, QStringLiteral("<default>")), "expected");
 }
 
+void TestConfig::iniFileOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    const QString joao = u"C:\\Dados\\João €–.fdb"_s;
+    const auto utf16 = [&](QStringEncoder::Encoding encoding, const char* bom) {
+        return QByteArray(bom) +
+               QStringEncoder(encoding).encode(u"[TORVELA]\r\ndatabase="_s + joao);
+    };
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[TORVELA]\r\ndatabase=") + joao.toUtf8() << joao;
+    QTest::newRow("UTF-8") << QByteArray("[TORVELA]\ndatabase=") + joao.toUtf8() << joao;
+    QTest::newRow("Windows-1252")
+        << QByteArray("[TORVELA]\r\ndatabase=C:\\Dados\\Jo\xE3o \x80\x96.fdb\r\n") << joao;
+    QTest::newRow("UTF-16 LE") << utf16(QStringEncoder::Utf16LE, "\xFF\xFE") << joao;
+    QTest::newRow("UTF-16 BE") << utf16(QStringEncoder::Utf16BE, "\xFE\xFF") << joao;
+}
+
 void TestConfig::iniFileOnDisk()
 {
+    QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Connect.ini"));
     const QString fallback = QStringLiteral("Erro ao ler o valor");
@@ -177,18 +199,11 @@ void TestConfig::iniFileOnDisk()
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    // A Windows editor's UTF-8 file with a byte-order mark, and an ANSI one.
-    file.write("\xEF\xBB\xBF[TORVELA]\r\ndatabase=C:\\Dados\\Jo\xC3\xA3o.fdb\r\n");
+    file.write(bytes);
     file.close();
-    QCOMPARE(IniFile::load(path).readString(QStringLiteral("TORVELA"), QStringLiteral("database"),
-                                            fallback),
-             QStringLiteral("C:\\Dados\\João.fdb"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[TORVELA]\r\ndatabase=C:\\Dados\\Jo\xE3o.fdb\r\n");
-    file.close();
-    QCOMPARE(IniFile::load(path).readString(QStringLiteral("TORVELA"), QStringLiteral("database"),
-                                            fallback),
-             QStringLiteral("C:\\Dados\\João.fdb"));
+    QTEST(IniFile::load(path).readString(QStringLiteral("TORVELA"), QStringLiteral("database"),
+                                         fallback),
+          "expected");
 }
 
 void TestConfig::namedParameters_data()
