@@ -155,7 +155,10 @@ struct PlatformJournal::Contents
 
 QString PlatformJournal::defaultPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+    // The local folder, not the roaming one: a roaming profile is copied
+    // back to its server at log-off, and an older copy of the file from
+    // another workstation could then replace this one.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
         .filePath(QStringLiteral("pendencias-plataforma.log"));
 }
 

@@ -4,6 +4,8 @@
 #include "data/errors.h"
 #include "data/platformjournal.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +41,7 @@ private slots:
     void aLineCutShortIsDropped_data();
     void aLineCutShortIsDropped();
     void anUnwritableFolderIsAFailure();
+    void theWorkstationsOwnFolder();
 };
 
 void TestPlatformJournal::entriesOutliveTheProgram()
@@ -114,6 +117,19 @@ void TestPlatformJournal::anUnwritableFolderIsAFailure()
     PlatformJournal journal(dir.filePath(u"file/journal.log"_s));
     QVERIFY_THROWS_EXCEPTION(Failure, journal.add(entry(u"db"_s, 1, u"1"_s)));
     QVERIFY(journal.entries().empty());
+}
+
+void TestPlatformJournal::theWorkstationsOwnFolder()
+{
+#ifdef Q_OS_WIN
+    // %LOCALAPPDATA%: a roaming profile's copy could come back older.
+    const QString path = QDir::fromNativeSeparators(PlatformJournal::defaultPath());
+    const QString expected = u"/AppData/Local/"_s + QCoreApplication::applicationName() +
+                             u"/pendencias-plataforma.log"_s;
+    QVERIFY2(path.endsWith(expected, Qt::CaseInsensitive), qPrintable(path));
+#else
+    QSKIP("the Windows folders");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPlatformJournal)
