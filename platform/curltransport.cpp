@@ -13,9 +13,39 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <wincrypt.h>
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+#ifdef Q_OS_WIN
+// The authorities of the Windows "ROOT" store, as PEM. Schannel trusts
+// only the authorities it is given once a "ca" file is set (an exclusive
+// root store), so the store's go in beside the file's.
+QByteArray windowsRootAuthorities()
+{
+    QByteArray pem;
+    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+    if (!store)
+        return pem;
+    PCCERT_CONTEXT cert = nullptr;
+    while ((cert = CertEnumCertificatesInStore(store, cert)) != nullptr) {
+        const QByteArray base64 = QByteArray(reinterpret_cast<const char*>(cert->pbCertEncoded),
+                                             qsizetype(cert->cbCertEncoded))
+                                      .toBase64();
+        pem += "-----BEGIN CERTIFICATE-----\n";
+        for (qsizetype at = 0; at < base64.size(); at += 64)
+            pem += base64.mid(at, 64) + '\n';
+        pem += "-----END CERTIFICATE-----\n";
+    }
+    CertCloseStore(store, 0);
+    return pem;
+}
+#endif
 
 // The libcurl functions the transport calls. The library is loaded when
 // the first request is sent, not when the program starts: with the
@@ -303,13 +333,19 @@ QByteArray CurlTransport::send(const HttpRequestData& request)
                 authorities += '\n' + bundle.readAll();
         }
 #endif
+#ifdef Q_OS_WIN
+        authorities += '\n' + windowsRootAuthorities();
+#endif
         curl_blob blob{authorities.data(), size_t(authorities.size()), CURL_BLOB_NOCOPY};
         c.easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob); // copies the struct, not the data
     }
 #ifdef Q_OS_WIN
     // The Windows certificate store, for a curl built on OpenSSL (Schannel
-    // uses it anyway).
-    c.easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+    // uses it anyway). A revoked certificate is refused; one whose
+    // revocation list cannot be reached or has none (a company's own
+    // authority, as a "ca" file often is) is not.
+    c.easy_setopt(h, CURLOPT_SSL_OPTIONS,
+                  long(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT));
 #endif
 
     if (request.connectTimeoutMs > 0)
