@@ -14,8 +14,9 @@
 #include <memory>
 
 #ifdef Q_OS_WIN
-#include <wincrypt.h>
 #include <windows.h>
+// wincrypt.h needs windows.h first
+#include <wincrypt.h>
 #endif
 
 using namespace Qt::StringLiterals;

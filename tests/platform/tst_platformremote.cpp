@@ -17,8 +17,9 @@
 #include <QUrl>
 
 #ifdef Q_OS_WIN
-#include <wincrypt.h>
 #include <windows.h>
+// wincrypt.h needs windows.h first
+#include <wincrypt.h>
 #endif
 
 using namespace Qt::StringLiterals;
