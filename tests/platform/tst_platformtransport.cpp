@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -121,6 +122,8 @@ void TestPlatformTransport::headersInOrderOnEveryRequest()
     for (int i = 0; i < log.size(); ++i) {
         const QJsonObject& entry = log.at(i);
         QCOMPARE(entry.value(u"header_order"_s).toString(), u"wire"_s);
+        // HTTP/1.1 only: over HTTP/2 the header names would go out in lower case.
+        QCOMPARE(entry.value(u"alpn_offered"_s).toArray(), QJsonArray{u"http/1.1"_s});
         QCOMPARE(entry.value(u"method"_s).toString(), methods.at(i));
         QCOMPARE(QByteArray::fromBase64(entry.value(u"body_base64"_s).toString().toLatin1()),
                  bodies.at(i));

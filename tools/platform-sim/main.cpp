@@ -387,7 +387,9 @@ Options:
                       accepted only on a loopback address
   --log FILE          appends one JSON line per request: time, method, path,
                       remote_port, headers (as [name, value] pairs, in the
-                      order sent when "header_order" is "wire"), body,
+                      order sent when "header_order" is "wire"),
+                      alpn_offered (over HTTPS: the protocols the client
+                      offered; "http/1.1" is chosen), body,
                       body_base64, status, reply (or reply_bytes, or
                       reply_base64 when it is not UTF-8), fail
   --state FILE        keeps the registrations in FILE across runs
@@ -426,9 +428,12 @@ int main(int argc, char** argv)
 
     const bool https = !options.cert.empty();
     std::unique_ptr<httplib::Server> server;
-    if (https)
-        server = std::make_unique<httplib::SSLServer>(options.cert.c_str(), options.key.c_str());
-    else
+    if (https) {
+        auto ssl = std::make_unique<httplib::SSLServer>(options.cert.c_str(), options.key.c_str());
+        if (ssl->is_valid())
+            recordProtocolOffers(ssl->ssl_context());
+        server = std::move(ssl);
+    } else
         server = std::make_unique<httplib::Server>();
     if (!server->is_valid()) {
         std::cerr << "platform-sim: cannot use the certificate " << options.cert << " and key "
@@ -465,6 +470,8 @@ int main(int argc, char** argv)
                       {"body", req.body},         {"body_base64", base64(req.body)}};
         for (const auto& [name, value] : headers)
             entry["headers"].push_back(Json::array({name, value}));
+        if (req.ssl)
+            entry["alpn_offered"] = offeredProtocols(req.ssl);
         if (!options.fail.empty())
             entry["fail"] = options.fail;
 

@@ -47,6 +47,37 @@ int captureIndex()
     }
 }
 
+using Protocols = std::vector<std::string>;
+
+void freeProtocols(void*, void* data, CRYPTO_EX_DATA*, int, long, void*)
+{
+    delete static_cast<Protocols*>(data);
+}
+
+int protocolsIndex()
+{
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, freeProtocols);
+    return index;
+}
+
+int selectProtocol(SSL* ssl, const unsigned char** out, unsigned char* outLength,
+                   const unsigned char* in, unsigned int inLength, void*)
+{
+    auto* offered = new Protocols;
+    for (unsigned int i = 0; i < inLength && i + 1 + in[i] <= inLength; i += 1 + in[i])
+        offered->emplace_back(reinterpret_cast<const char*>(in + i + 1), in[i]);
+    delete static_cast<Protocols*>(SSL_get_ex_data(ssl, protocolsIndex()));
+    SSL_set_ex_data(ssl, protocolsIndex(), offered);
+
+    static const unsigned char ours[] = "\x08http/1.1";
+    unsigned char* chosen = nullptr;
+    if (SSL_select_next_proto(&chosen, outLength, ours, sizeof ours - 1, in, inLength) !=
+        OPENSSL_NPN_NEGOTIATED)
+        return SSL_TLSEXT_ERR_NOACK;
+    *out = chosen;
+    return SSL_TLSEXT_ERR_OK;
+}
+
 } // namespace
 
 #ifdef PLATFORM_SIM_WIRE_CAPTURE
@@ -86,6 +117,18 @@ std::optional<std::string> takeRequestHead(const ssl_st* ssl)
     if (!whole)
         return std::nullopt;
     return head;
+}
+
+void recordProtocolOffers(ssl_ctx_st* context)
+{
+    SSL_CTX_set_alpn_select_cb(context, selectProtocol, nullptr);
+}
+
+std::vector<std::string> offeredProtocols(const ssl_st* ssl)
+{
+    const auto* offered =
+        ssl ? static_cast<const Protocols*>(SSL_get_ex_data(ssl, protocolsIndex())) : nullptr;
+    return offered ? *offered : Protocols();
 }
 
 HeaderList headerLines(const std::string& head)

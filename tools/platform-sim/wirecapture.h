@@ -6,6 +6,7 @@
 #include <vector>
 
 struct ssl_st;
+struct ssl_ctx_st;
 
 // The request head (request line and header lines, up to the empty line)
 // exactly as it arrived over TLS. The server library keeps headers in a
@@ -24,3 +25,11 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // The header lines of a request head, as (name, value) in their order.
 HeaderList headerLines(const std::string& head);
+
+// Keeps, for each connection, the application protocols (ALPN) the client
+// offered, as an HTTP/2 front end would see them; "http/1.1" is chosen.
+void recordProtocolOffers(ssl_ctx_st* context);
+
+// What the client of this connection offered, in its order; empty when it
+// offered nothing.
+std::vector<std::string> offeredProtocols(const ssl_st* ssl);
