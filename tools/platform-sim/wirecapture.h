@@ -27,7 +27,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 HeaderList headerLines(const std::string& head);
 
 // Keeps, for each connection, the application protocols (ALPN) the client
-// offered, as an HTTP/2 front end would see them; "http/1.1" is chosen.
+// offers in the TLS handshake; "http/1.1" is chosen when it is among them.
 void recordProtocolOffers(ssl_ctx_st* context);
 
 // What the client of this connection offered, in its order; empty when it
