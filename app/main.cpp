@@ -4,6 +4,7 @@
 #include "data/busy.h"
 #include "data/untDM.h"
 #include "platform/curltransport.h"
+#include "platform/pendingresults.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -48,6 +49,7 @@ int main(int argc, char* argv[])
     // Loads libcurl with the first request, not here.
     CurlTransport transport(module.platform);
     module.setTransport(&transport);
+    storeKeptResultsOnReconnection(module);
 
     TfrmPrincipal frmPrincipal;
     frmPrincipal.showMaximized();

@@ -3,9 +3,11 @@
 #include "controls/dialogs.h"
 #include "controls/guard.h"
 #include "data/errors.h"
-#include "data/pendingresults.h"
 #include "data/untDM.h"
+#include "platform/pendingresults.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,12 +26,13 @@ PendingResultsWindow::PendingResultsWindow(QWidget* parent) : QDialog(parent)
     summary->setWordWrap(true);
     summary->setTextFormat(Qt::PlainText);
 
-    table = new QTableWidget(0, 5, this);
+    table = new QTableWidget(0, 7, this);
     table->setObjectName(QStringLiteral("table"));
     table->setAccessibleName(QStringLiteral("Resultados guardados"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Quando"), QStringLiteral("Operação"),
-                                      QStringLiteral("Registro"), QStringLiteral("ID"),
-                                      QStringLiteral("Resposta da plataforma")});
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Quando"), QStringLiteral("Operação"), QStringLiteral("Registro"),
+         QStringLiteral("ID"), QStringLiteral("Banco de dados"),
+         QStringLiteral("Por que não foi gravado"), QStringLiteral("Resposta da plataforma")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -41,6 +44,11 @@ PendingResultsWindow::PendingResultsWindow(QWidget* parent) : QDialog(parent)
     storeButton = new QPushButton(QStringLiteral("&Gravar no registro"), this);
     storeButton->setObjectName(QStringLiteral("storeButton"));
     storeButton->setAutoDefault(false);
+    copyButton = new QPushButton(QStringLiteral("&Copiar"), this);
+    copyButton->setObjectName(QStringLiteral("copyButton"));
+    copyButton->setAutoDefault(false);
+    copyButton->setToolTip(
+        QStringLiteral("Copia para a área de transferência tudo o que a plataforma respondeu."));
     discardButton = new QPushButton(QStringLiteral("&Descartar"), this);
     discardButton->setObjectName(QStringLiteral("discardButton"));
     discardButton->setAutoDefault(false);
@@ -50,6 +58,7 @@ PendingResultsWindow::PendingResultsWindow(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(storeButton);
+    buttons->addWidget(copyButton);
     buttons->addWidget(discardButton);
     buttons->addStretch();
     buttons->addWidget(closeButton);
@@ -59,12 +68,10 @@ PendingResultsWindow::PendingResultsWindow(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     connect(storeButton, &QPushButton::clicked, this, guard([this] { storeSelected(); }));
+    connect(copyButton, &QPushButton::clicked, this, guard([this] { copySelected(); }));
     connect(discardButton, &QPushButton::clicked, this, guard([this] { discardSelected(); }));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
-        storeButton->setEnabled(selected());
-        discardButton->setEnabled(selected());
-    });
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
 
     resize(900, 360);
     guarded([this] { refresh(); });
@@ -72,27 +79,57 @@ PendingResultsWindow::PendingResultsWindow(QWidget* parent) : QDialog(parent)
 
 void PendingResultsWindow::refresh()
 {
-    m_entries = dm->platformJournal.entries(dm->BcoDados.connectionString());
-    summary->setText(
+    // Every entry is listed, also those of another database (they can be
+    // copied or discarded there) and when the database cannot be reached.
+    m_entries.clear();
+    table->setRowCount(0);
+    QString databaseProblem;
+    try {
+        m_database = keptResultsDatabase(*dm);
+    } catch (const Failure& e) {
+        m_database.clear();
+        databaseProblem = e.message();
+    }
+    m_entries = keptResults().entries();
+    QString text =
         m_entries.empty()
             ? QStringLiteral("Nenhum resultado da plataforma está guardado neste computador.")
             : QStringLiteral("A plataforma já fez estas operações, mas os registros ainda não "
                              "guardam o que ela respondeu. Gravar no registro não envia nada à "
-                             "plataforma."));
+                             "plataforma.");
+    if (!databaseProblem.isEmpty() && !m_entries.empty())
+        text +=
+            QStringLiteral("\n\nO banco de dados não pode ser alcançado agora: ") + databaseProblem;
+    summary->setText(text);
     table->setRowCount(int(m_entries.size()));
     for (int row = 0; row < int(m_entries.size()); ++row) {
         const PendingResult& e = m_entries[size_t(row)];
+        QString database = e.databaseName;
+        if (!m_database.isEmpty() && e.database != m_database)
+            database += QStringLiteral(" (outro banco de dados)");
         const QStringList cells = {
-            e.time.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")), e.operation,
-            e.description, e.platformId, e.reply};
+            e.time.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+            e.operation,
+            e.description,
+            e.platformId,
+            database,
+            e.lastFailure,
+            e.reply};
         for (int column = 0; column < cells.size(); ++column)
             table->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
     table->resizeColumnsToContents();
     if (!m_entries.empty())
         table->selectRow(0);
-    storeButton->setEnabled(selected());
-    discardButton->setEnabled(selected());
+    updateButtons();
+}
+
+void PendingResultsWindow::updateButtons()
+{
+    const PendingResult* e = selected();
+    storeButton->setEnabled(e && !m_database.isEmpty() && e->database == m_database);
+    copyButton->setEnabled(e);
+    discardButton->setEnabled(e);
 }
 
 const PendingResult* PendingResultsWindow::selected() const
@@ -109,7 +146,16 @@ void PendingResultsWindow::storeSelected()
     if (!e)
         return;
     const PendingResult entry = *e;
-    KeptResult result = storeKeptResult(*dm, entry);
+    if (entry.database != m_database)
+        return;
+    KeptResult result;
+    try {
+        result = storeKeptResult(*dm, entry);
+    } catch (const Failure& error) {
+        keptResults().setLastFailure(entry.id, error.message());
+        refresh();
+        throw;
+    }
     if (result == KeptResult::Conflict &&
         dialogs().question(QStringLiteral("Pendências da Plataforma"),
                            QStringLiteral("Outra estação gravou outros valores da plataforma "
@@ -117,6 +163,8 @@ void PendingResultsWindow::storeSelected()
                                           "plataforma respondeu a esta operação?")
                                .arg(entry.description)))
         result = storeKeptResult(*dm, entry, true);
+    if (result == KeptResult::Gone || result == KeptResult::Conflict)
+        keptResults().setLastFailure(entry.id, keptReason(result));
     refresh();
     switch (result) {
     case KeptResult::Stored:
@@ -125,8 +173,9 @@ void PendingResultsWindow::storeSelected()
                          entry.platformId);
         break;
     case KeptResult::Gone:
-        dialogs().notice(QStringLiteral("O registro não existe mais; o resultado continua "
-                                        "guardado até ser descartado."));
+        dialogs().notice(QStringLiteral("O registro não existe mais (ou a sua chave é agora de "
+                                        "outro registro); o resultado continua guardado até ser "
+                                        "descartado."));
         break;
     case KeptResult::Conflict:
         break;
@@ -144,6 +193,12 @@ void PendingResultsWindow::discardSelected()
                                            "isto não pode ser desfeito.")
                                 .arg(e->operation, e->description, e->platformId)))
         return;
-    dm->platformJournal.remove(e->id);
+    keptResults().remove(e->id);
     refresh();
+}
+
+void PendingResultsWindow::copySelected()
+{
+    if (const PendingResult* e = selected())
+        QGuiApplication::clipboard()->setText(keptResultText(*e));
 }

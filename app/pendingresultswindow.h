@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/platformjournal.h"
+#include "platform/keptresults.h"
 
 #include <QDialog>
 
@@ -12,8 +12,9 @@ class QTableWidget;
 
 // "Pendências da Plataforma": the platform results this workstation keeps
 // because their records could not hold them yet, with what the platform
-// answered. Each can be stored in its record now or, after a question,
-// discarded.
+// answered and why the last try to store it failed. Each of the current
+// database can be stored in its record now; any can be copied as text or,
+// after a question, discarded.
 class PendingResultsWindow : public QDialog
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     QLabel* summary;
     QTableWidget* table;
     QPushButton* storeButton;
+    QPushButton* copyButton;
     QPushButton* discardButton;
     QPushButton* closeButton;
 
@@ -30,9 +32,12 @@ public:
     void refresh();
     // On the selected entry.
     void storeSelected();
+    void copySelected();
     void discardSelected();
 
 private:
     const PendingResult* selected() const;
+    void updateButtons();
     std::vector<PendingResult> m_entries;
+    QString m_database; // the current database, as the entries name it
 };

@@ -10,8 +10,8 @@
 #include "controls/icons.h"
 #include "convenio/untConvenio.h"
 #include "data/errors.h"
-#include "data/pendingresults.h"
 #include "data/untDM.h"
+#include "platform/pendingresults.h"
 #include "version.h"
 
 #include <QCloseEvent>

@@ -45,7 +45,10 @@ void sendConta(Tdm& dm, UserNotices& notices, PlatformOperation& op)
     op.checks = [&] { checkConta(dm, notices); };
     op.requestMembers = requestMembers(dm);
     op.record = dm.qrBoletoConta;
-    op.locator = {dm.qrBoletoContaBCOCONTAID, dm.qrBoletoContaBCECNPJ};
+    // The account itself: its beneficiary, bank, agency and number.
+    op.locator = {dm.qrBoletoContaBCOCONTAID, dm.qrBoletoContaBCECNPJ,
+                  dm.qrBoletoContaBCOCONTACODIGOBANCO, dm.qrBoletoContaBCOCONTAAGENCIA,
+                  dm.qrBoletoContaBCOCONTANUMERO};
     op.replyMembers.push_back({"criado", dm.qrBoletoContaBCODATACRIADO});
     op.replyMembers.push_back({"atualizado", dm.qrBoletoContaBCODATAATUALIZADO});
     op.requestBeneficiary = [&dm] { return dm.qrBoletoContaBCECNPJ->AsString(); };

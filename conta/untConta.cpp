@@ -9,8 +9,8 @@
 #include "controls/windowparts.h"
 #include "data/errors.h"
 #include "data/fieldchecks.h"
-#include "data/pendingresults.h"
 #include "data/untDM.h"
+#include "platform/pendingresults.h"
 
 #include <QGroupBox>
 #include <QLabel>

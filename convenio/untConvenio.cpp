@@ -8,8 +8,8 @@
 #include "convenio/convenioplatform.h"
 #include "convenio/untConvenioDados.h"
 #include "data/errors.h"
-#include "data/pendingresults.h"
 #include "data/untDM.h"
+#include "platform/pendingresults.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -434,6 +434,29 @@ bool Connection::Connected() const
 void Connection::Disconnect()
 {
     d->drop(true);
+    m_identity.clear();
+}
+
+QString Connection::databaseIdentity()
+{
+    if (!m_identity.isEmpty() && m_identityOf == connectionString())
+        return m_identity;
+    QString file, created;
+    query(QStringLiteral("select mon$database_name, cast(mon$creation_date as varchar(32)) "
+                         "from mon$database"),
+          {}, {}, [&](const RowView& row) {
+              const std::string_view name = row.utf8(0), time = row.utf8(1);
+              file = QString::fromUtf8(name.data(), qsizetype(name.size())).trimmed();
+              created = QString::fromUtf8(time.data(), qsizetype(time.size())).trimmed();
+          });
+    if (file.isEmpty())
+        throw Failure(QStringLiteral("O servidor não informou qual é o banco de dados."));
+    // A Windows server names the same file in any letter case.
+    if (file.size() > 1 && (file.at(1) == QLatin1Char(':') || file.contains(QLatin1Char('\\'))))
+        file = file.toLower();
+    m_identity = created + QLatin1Char(' ') + file;
+    m_identityOf = connectionString();
+    return m_identity;
 }
 
 namespace {

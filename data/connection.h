@@ -95,6 +95,12 @@ public:
     void Disconnect();
     bool Connected() const;
 
+    // What the server says the database is: its file as the server names
+    // it and the moment it was created. The same database reached through
+    // an alias, an address, another host name or an explicit default port
+    // gives the same text. Read once per attachment.
+    QString databaseIdentity();
+
     // Called when an attachment is made again after the connection was
     // lost.
     void setReconnectedHook(std::function<void()> hook) { m_reconnected = std::move(hook); }
@@ -126,4 +132,6 @@ private:
     int m_lockTimeout = 5;
     const CodePage* m_codePage = &CodePage::windows1252();
     std::function<void()> m_reconnected;
+    QString m_identity;
+    QString m_identityOf; // the connection string m_identity was read through
 };

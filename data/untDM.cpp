@@ -3,7 +3,6 @@
 #include "data/errors.h"
 #include "data/inifile.h"
 #include "data/notices.h"
-#include "data/pendingresults.h"
 #include "data/transport.h"
 
 #include <QCoreApplication>
@@ -95,10 +94,7 @@ Tdm::Tdm(UserNotices* notices, QObject* parent) : QObject(parent), m_notices(not
     TREVALO_BOLETOCONTA_COLUMNS(TREVALO_BIND_qrBoletoConta)
     TREVALO_BOLETOCONVENIO_COLUMNS(TREVALO_BIND_qrBoletoConvenio)
 
-    // Results the platform gave while the connection was gone are stored
-    // once it is back, after the statement that attached again.
-    BcoDados.setReconnectedHook(
-        [this] { QTimer::singleShot(0, this, [this] { storeKeptResults(*this, m_notices); }); });
+    BcoDados.setReconnectedHook([this] { emit reconnected(); });
 
     dsEmpresa = new DataSource(qrEmpresa, QStringLiteral("dsEmpresa"), this);
     dsBoletoCedente = new DataSource(qrBoletoCedente, QStringLiteral("dsBoletoCedente"), this);

@@ -2,7 +2,6 @@
 
 #include "data/connection.h"
 #include "data/formatsettings.h"
-#include "data/platformjournal.h"
 #include "data/recordset.h"
 #include "data/tables.h"
 
@@ -67,9 +66,6 @@ public:
 
     Connection BcoDados;
 
-    // The platform results not yet stored in their records.
-    PlatformJournal platformJournal;
-
     RecordSet* qrUsuario;
     RecordSet* qrEmpresa;
     RecordSet* qrBoletoCedente;
@@ -122,6 +118,11 @@ public:
     void qrBoletoCedenteBeforePost(RecordSet& dataSet);
     void qrBoletoContaBeforePost(RecordSet& dataSet);
     void qrBoletoConvenioBeforePost(RecordSet& dataSet);
+
+signals:
+    // An attachment was made again after the connection was lost; emitted
+    // after the statement that made it.
+    void reconnected();
 
 private:
     void allocateKey(RecordSet& dataSet, const QString& maxStatement, Field* key);

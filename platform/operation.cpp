@@ -2,9 +2,9 @@
 
 #include "data/errors.h"
 #include "data/notices.h"
-#include "data/pendingresults.h"
 #include "data/recordset.h"
 #include "data/untDM.h"
+#include "platform/pendingresults.h"
 #include "platform/requestbeneficiary.h"
 
 namespace {
@@ -14,8 +14,9 @@ std::optional<QString> valueOf(const Field* field)
     return field->IsNull() ? std::nullopt : std::optional<QString>(field->AsString());
 }
 
-// The platform's result for the record, as the journal keeps it.
-PendingResult resultOf(Tdm& dm, const PlatformOperation& op, const PlatformReply& reply)
+// The platform's result for the record, as the workstation keeps it.
+PendingResult resultOf(Tdm& dm, const PlatformOperation& op, const PlatformReply& reply,
+                       const QString& database)
 {
     RecordSet* record = op.record;
     const Field& key = record->Fields(0);
@@ -24,7 +25,8 @@ PendingResult resultOf(Tdm& dm, const PlatformOperation& op, const PlatformReply
     e.table = op.table;
     e.keyColumn = key.FieldName();
     e.key = key.AsInteger();
-    e.database = dm.BcoDados.connectionString();
+    e.database = database;
+    e.databaseName = dm.BcoDados.connectionString();
     QStringList identity;
     for (const Field* f : op.locator) {
         e.locator.emplace_back(f->FieldName(), valueOf(f));
@@ -44,35 +46,67 @@ PendingResult resultOf(Tdm& dm, const PlatformOperation& op, const PlatformReply
     return e;
 }
 
-// Stores the result the journal keeps for the current record, if there is
-// one; true when it did. Nothing is sent for such a record.
-bool storeKeptResultOf(Tdm& dm, UserNotices& notices, const PlatformOperation& op)
+// Whether the entry was made for the record's current row: its identifying
+// columns hold what was sent, or what the result gave them.
+bool describesRecord(const PendingResult& entry, const RecordSet& record)
+{
+    for (const auto& [column, sent] : entry.locator) {
+        const Field* field = record.FindField(column);
+        if (!field)
+            return false;
+        const std::optional<QString> now = valueOf(field);
+        bool same = now == sent;
+        for (const PendingColumn& c : entry.columns)
+            if (c.column.compare(column, Qt::CaseInsensitive) == 0)
+                same = same || now == std::optional<QString>(c.after);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// Stores the result kept on this workstation for the current record, if
+// there is one; true when it did. Nothing is sent for such a record.
+bool storeKeptResultOf(Tdm& dm, UserNotices& notices, const PlatformOperation& op,
+                       const std::vector<PendingResult>& entries)
 {
     RecordSet* record = op.record;
     if (!record || !record->Active() || record->RecNo() < 0 || record->Fields(0).IsNull())
         return false;
-    const std::optional<PendingResult> kept = dm.platformJournal.find(
-        dm.BcoDados.connectionString(), op.table, record->Fields(0).AsInteger());
+    // An entry kept for a record whose key was given again to another one
+    // after it was deleted is not this record's: it stays listed in
+    // "Pendências da Plataforma" and this record is sent as any other.
+    // This record deleted by another workstation is sent nothing.
+    const qint64 key = record->Fields(0).AsInteger();
+    std::optional<PendingResult> kept;
+    for (const PendingResult& e : entries) {
+        if (e.table.compare(op.table, Qt::CaseInsensitive) != 0 || e.key != key)
+            continue;
+        KeptResult result;
+        try {
+            result = storeKeptResult(dm, e);
+        } catch (const Failure& error) {
+            throw Failure(QStringLiteral("A plataforma já tinha aceitado esta operação (ID: %1), "
+                                         "e o resultado guardado neste computador ainda não pôde "
+                                         "ser gravado. Nada foi enviado de novo.\r")
+                              .arg(e.platformId) +
+                          error.message());
+        }
+        if (result == KeptResult::Gone && !describesRecord(e, *record))
+            continue;
+        if (result == KeptResult::Gone || result == KeptResult::Conflict) {
+            stopWithNotice(notices,
+                           QStringLiteral("A plataforma já tinha aceitado uma operação deste "
+                                          "registro (ID: %1), e o resultado guardado neste "
+                                          "computador não foi gravado: %2. Nada foi enviado. "
+                                          "Veja Sistema > Pendências da Plataforma.")
+                               .arg(e.platformId, keptReason(result)));
+        }
+        kept = e;
+        break;
+    }
     if (!kept)
         return false;
-    KeptResult result;
-    try {
-        result = storeKeptResult(dm, *kept);
-    } catch (const Failure& e) {
-        throw Failure(QStringLiteral("A plataforma já tinha aceitado esta operação (ID: %1), e o "
-                                     "resultado guardado neste computador ainda não pôde ser "
-                                     "gravado. Nada foi enviado de novo.\r")
-                          .arg(kept->platformId) +
-                      e.message());
-    }
-    if (result == KeptResult::Gone || result == KeptResult::Conflict) {
-        stopWithNotice(notices,
-                       QStringLiteral("A plataforma já tinha aceitado uma operação deste "
-                                      "registro (ID: %1), e o resultado guardado neste "
-                                      "computador não foi gravado: %2. Nada foi enviado. Veja "
-                                      "Sistema > Pendências da Plataforma.")
-                           .arg(kept->platformId, keptReason(result)));
-    }
     // The copied values a failed post left pending are stored now.
     if (record->State() == dsEdit)
         record->Cancel();
@@ -86,7 +120,19 @@ bool storeKeptResultOf(Tdm& dm, UserNotices& notices, const PlatformOperation& o
 
 bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation& operation)
 {
-    if (storeKeptResultOf(dm, notices, operation))
+    // What this workstation keeps for the record decides whether anything
+    // is sent: when that cannot be known, nothing is.
+    std::vector<PendingResult> kept;
+    QString database;
+    try {
+        database = keptResultsDatabase(dm);
+        kept = keptResults().entries(database);
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (const Failure& e) {
+        throw Failure(e.message() + QStringLiteral("\r\rNada foi enviado à plataforma."));
+    }
+    if (storeKeptResultOf(dm, notices, operation, kept))
         return false;
     if (operation.checks)
         operation.checks();
@@ -120,12 +166,12 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
     // record is touched, so that nothing it gave is lost and the record is
     // never sent twice.
     RecordSet* record = operation.record;
-    const PendingResult result = resultOf(dm, operation, reply);
-    QString journalId, journalError;
+    const PendingResult result = resultOf(dm, operation, reply, database);
+    QString keptId, keepError;
     try {
-        journalId = dm.platformJournal.add(result);
+        keptId = keptResults().add(result);
     } catch (const Failure& e) {
-        journalError = e.message();
+        keepError = e.message();
     }
     try {
         record->Edit();
@@ -138,19 +184,19 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
                                       "não pôde ser gravado no banco de dados agora:\r")
                            .arg(result.platformId) +
                        e.message() + QStringLiteral("\r\r");
-        if (journalError.isEmpty())
+        if (keepError.isEmpty())
             text += QStringLiteral("O resultado foi guardado neste computador e será gravado sem "
                                    "enviar nada de novo à plataforma: ao pressionar o botão outra "
                                    "vez, ao abrir esta janela ou ao entrar no sistema.");
         else
             text += QStringLiteral("Ele também não pôde ser guardado neste computador (%1). "
                                    "Anote o que a plataforma respondeu:\r%2")
-                        .arg(journalError, result.reply);
+                        .arg(keepError, keptResultText(result));
         throw Failure(text);
     }
-    if (!journalId.isEmpty()) {
+    if (!keptId.isEmpty()) {
         try {
-            dm.platformJournal.remove(journalId);
+            keptResults().remove(keptId);
         } catch (const Failure&) {
             // Kept a little longer: the next look finds the record holding it.
         }

@@ -74,13 +74,13 @@ struct PlatformOperation
 // success (any "_status" but "sucesso", no "_dados" object, no JSON at all)
 // is shown through `notices` and leaves every record set as it was; the
 // result is then false. On success the result is first written to the
-// platform journal, then the record is edited, the reply members are
-// copied (cut to the column sizes), the record is posted, the journal entry
+// workstation's kept results, then the record is edited, the reply members are
+// copied (cut to the column sizes), the record is posted, the kept entry
 // goes and the success text is shown; the result is true. Exceptions of the
 // checks and the transport go on to the caller. When the post fails, the
 // record keeps the copied values and the error tells the user that the
 // platform accepted the operation and that its result is kept.
 //
-// A record with a result kept in the journal is not sent again: that
+// A record with a result kept on this workstation is not sent again: that
 // result is stored instead (the result is then false).
 bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation& operation);

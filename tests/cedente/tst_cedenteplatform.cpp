@@ -2,6 +2,7 @@
 // platform simulator over HTTPS and a real database.
 #include "cedente/untCedente.h"
 #include "controls/dbgrid.h"
+#include "platform/keptresults.h"
 #include "support/guitestbase.h"
 
 #include <QTest>
@@ -275,7 +276,7 @@ void TestCedentePlatform::failedPostKeepsTheResultAndTheNextPressStoresIt()
     QCOMPARE(m_dm->qrBoletoCedente->State(), dsEdit);
     QCOMPARE(m_dm->qrBoletoCedenteBCEIDCEDENTE->AsString(), u"1"_s);
     QCOMPARE(column(u"BCEIDCEDENTE"_s), u"<null>"_s);
-    QCOMPARE(m_dm->platformJournal.entries().size(), size_t(1));
+    QCOMPARE(keptResults().entries().size(), size_t(1));
 
     // The next press stores what the platform gave, and sends nothing.
     m_dialogs->clear();
@@ -287,7 +288,7 @@ void TestCedentePlatform::failedPostKeepsTheResultAndTheNextPressStoresIt()
     QCOMPARE(column(u"BCEIDCEDENTE"_s), u"1"_s);
     QCOMPARE(m_dm->qrBoletoCedente->State(), dsBrowse);
     QCOMPARE(m_dm->qrBoletoCedenteBCEIDCEDENTE->AsString(), u"1"_s);
-    QVERIFY(m_dm->platformJournal.entries().empty());
+    QVERIFY(keptResults().entries().empty());
 }
 
 QTEST_MAIN(TestCedentePlatform)

@@ -5,6 +5,7 @@
 // Prints what the user would be shown.
 #include "data/errors.h"
 #include "platform/curltransport.h"
+#include "platform/keptresults.h"
 #include "reliability/nothinglost.h"
 #include "support/testserver.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char* argv[])
     dm.platform.url = args[2];
     CurlTransport transport(args[3]);
     dm.setTransport(&transport);
-    dm.platformJournal.setPath(args[4]);
+    keptResults().setPath(args[4]);
     const LostOperation& op = lostOperations().at(size_t(args[5].toInt()));
     int status = 0;
     try {

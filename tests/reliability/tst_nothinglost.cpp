@@ -13,6 +13,8 @@
 #include "controls/guard.h"
 #include "data/errors.h"
 #include "platform/curltransport.h"
+#include "platform/keptresults.h"
+#include "platform/pendingresults.h"
 #include "reliability/nothinglost.h"
 #include "support/login.h"
 #include "support/scripteddialogs.h"
@@ -21,7 +23,13 @@
 
 #include "controls/application.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -58,6 +66,63 @@ public:
 private:
     RequestTransport& m_real;
 };
+
+quint32 crc32(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// An entry as the line journal of older versions wrote it.
+QByteArray journalLine(const PendingResult& e)
+{
+    QJsonArray locator, columns;
+    for (const auto& [column, value] : e.locator)
+        locator.append(QJsonObject{{u"column"_s, column}, {u"value"_s, *value}});
+    for (const PendingColumn& c : e.columns)
+        columns.append(QJsonObject{
+            {u"column"_s, c.column}, {u"before"_s, QJsonValue()}, {u"after"_s, c.after}});
+    const QByteArray json = QJsonDocument(QJsonObject{{u"id"_s, e.id},
+                                                      {u"operation"_s, e.operation},
+                                                      {u"description"_s, e.description},
+                                                      {u"table"_s, e.table},
+                                                      {u"keyColumn"_s, e.keyColumn},
+                                                      {u"key"_s, QString::number(e.key)},
+                                                      {u"database"_s, e.databaseName},
+                                                      {u"locator"_s, locator},
+                                                      {u"columns"_s, columns},
+                                                      {u"platformId"_s, e.platformId},
+                                                      {u"successText"_s, e.successText},
+                                                      {u"reply"_s, e.reply},
+                                                      {u"time"_s, u"2026-12-01T10:00:00.000Z"_s}})
+                                .toJson(QJsonDocument::Compact);
+    return QByteArray::number(crc32(json), 16).rightJustified(8, '0') + ' ' + json + '\n';
+}
+
+// A beneficiary's result as the platform would give it.
+PendingResult cedenteResult(const QString& id, qint64 key, const QString& cnpj,
+                            const QString& token)
+{
+    PendingResult e;
+    e.id = u"kept-"_s + id;
+    e.operation = u"Registrar Cedente"_s;
+    e.description = u"Cedente %1 (CNPJ: %2)"_s.arg(key).arg(cnpj);
+    e.table = u"BoletoCedente"_s;
+    e.keyColumn = u"BCECODIGO"_s;
+    e.key = key;
+    e.locator = {{u"BCECNPJ"_s, cnpj}};
+    e.columns = {{u"BCEIDCEDENTE"_s, std::nullopt, id}, {u"BCETOKEN"_s, std::nullopt, token}};
+    e.platformId = id;
+    e.successText = u"Empresa Cadastrada com Sucesso.\rID: "_s;
+    e.reply = u"{\"_status\":\"sucesso\"}"_s;
+    e.time = QDateTime::currentDateTimeUtc();
+    return e;
+}
 
 // Another workstation holding a row: isql with a transaction left open.
 class RowLock
@@ -116,6 +181,12 @@ private slots:
     void programEndedBetweenReplyAndSave();
     void lockedBeneficiaryFromTheWindows();
     void recordChangedMeanwhileKeepsTheResult();
+    void aKeyGivenAgainIsAnotherRecord();
+    void theSameDatabaseSpelledOtherwise_data();
+    void theSameDatabaseSpelledOtherwise();
+    void theOlderJournalIsStoredAtLogin();
+    void oneUnstorableResultBlocksNoOther_data();
+    void oneUnstorableResultBlocksNoOther();
 
 private:
     const LostOperation& operation(int index) const { return lostOperations().at(size_t(index)); }
@@ -124,8 +195,11 @@ private:
     // The record holds exactly what the platform answered to its one
     // request, and nothing is kept any more.
     void verifyStored(const LostOperation& op);
-    // A fault the next statement of the program meets, made by the test.
-    void makeKeptResult(const LostOperation& op);
+    // The operation run with its row held by another workstation: the
+    // platform answers, the result is kept.
+    void keepResultOf(const LostOperation& op);
+    // A data module on the same database through `database` ("host/port:path").
+    std::unique_ptr<Tdm> otherModule(const QString& database);
 
     TestServer m_server;
     QString m_path;
@@ -158,7 +232,8 @@ void TestNothingLost::init()
     for (const char* table : {"BoletoConvenio", "BoletoConta", "BoletoCedente"})
         m_admin.execute(u"delete from "_s + QLatin1String(table), {});
     QFile::remove(m_work.filePath(u"state.json"_s));
-    QFile::remove(m_work.filePath(u"journal.log"_s));
+    for (const char* file : {"kept.sqlite", "kept.sqlite-wal", "kept.sqlite-shm"})
+        QFile::remove(m_work.filePath(QLatin1String(file)));
     m_sim = std::make_unique<Simulator>();
     QVERIFY2(m_sim->start(&m_certificates, u"server"_s,
                           {u"--state"_s, m_work.filePath(u"state.json"_s)}),
@@ -200,7 +275,8 @@ void TestNothingLost::init()
     m_dm->BcoDados.setLockTimeout(1);
     m_dm->platform.url = m_sim->baseUrl();
     m_dm->setTransport(m_transport.get());
-    m_dm->platformJournal.setPath(m_work.filePath(u"journal.log"_s));
+    keptResults().setPath(m_work.filePath(u"kept.sqlite"_s));
+    storeKeptResultsOnReconnection(*m_dm);
 
     openRecord(*m_dm, operation(5));
     QVERIFY(m_dm->qrBoletoConvenio->Locate(u"BCVCODIGO"_s, u"2"_s));
@@ -216,7 +292,8 @@ void TestNothingLost::init()
     m_dm->BcoDados.setLockTimeout(1);
     m_dm->platform.url = m_sim->baseUrl();
     m_dm->setTransport(m_transport.get());
-    m_dm->platformJournal.setPath(m_work.filePath(u"journal.log"_s));
+    keptResults().setPath(m_work.filePath(u"kept.sqlite"_s));
+    storeKeptResultsOnReconnection(*m_dm);
     m_dm->FormatoDiaMesAno =
         FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     m_dm->FormatoDiaMesAno.shortDateFormat = u"dd/mm/yyyy"_s;
@@ -274,7 +351,7 @@ void TestNothingLost::verifyStored(const LostOperation& op)
                                    .arg(op.key));
         QCOMPARE(stored, set->FieldByName(QLatin1String(column)).fit(reply.dataText(member)));
     }
-    QVERIFY(m_dm->platformJournal.entries().empty());
+    QVERIFY(keptResults().entries().empty());
 }
 
 void TestNothingLost::databaseFaultBetweenReplyAndSave_data()
@@ -326,7 +403,7 @@ void TestNothingLost::databaseFaultBetweenReplyAndSave()
     VERIFY_DIALOGS(*m_dialogs);
     QVERIFY2(m_dialogs->shown[0].text.contains(u"foi guardado neste computador"_s),
              qPrintable(m_dialogs->shown[0].text));
-    QCOMPARE(m_dm->platformJournal.entries().size(), size_t(1));
+    QCOMPARE(keptResults().entries().size(), size_t(1));
     QCOMPARE(requestsOf(op).size(), 1);
     QCOMPARE(set->State(), dsEdit); // the record keeps the copied values
 
@@ -370,10 +447,10 @@ void TestNothingLost::programEndedBetweenReplyAndSave()
     QVERIFY(lock.hold(m_server, m_path, op));
     QProcess program;
     program.start(QStringLiteral(PLATFORMCLIENT_PATH),
-                  {m_path, m_sim->baseUrl(), m_certificates.file(u"ca.pem"_s),
-                   m_dm->platformJournal.path(), QString::number(index)});
+                  {m_path, m_sim->baseUrl(), m_certificates.file(u"ca.pem"_s), keptResults().path(),
+                   QString::number(index)});
     QVERIFY(program.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return !m_dm->platformJournal.entries().empty(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return !keptResults().entries().empty(); }, 30000));
     QCOMPARE(program.state(), QProcess::Running);
     program.kill();
     QVERIFY(program.waitForFinished(10000));
@@ -447,13 +524,13 @@ void TestNothingLost::recordChangedMeanwhileKeepsTheResult()
     guarded([&] { op.run(*m_dm, *m_dialogs); });
     VERIFY_DIALOGS(*m_dialogs);
     QCOMPARE(requestsOf(op).size(), 1);
-    QCOMPARE(m_dm->platformJournal.entries().size(), size_t(1));
+    QCOMPARE(keptResults().entries().size(), size_t(1));
 
     PendingResultsWindow window;
     QCOMPARE(window.table->rowCount(), 1);
     QCOMPARE(window.table->item(0, 1)->text(), u"Registrar Cedente"_s);
     QCOMPARE(window.table->item(0, 3)->text(), u"2"_s);
-    QVERIFY(window.table->item(0, 4)->text().contains(u"\"_status\":\"sucesso\""_s));
+    QVERIFY(window.table->item(0, 6)->text().contains(u"\"_status\":\"sucesso\""_s));
     m_dialogs->expectQuestion(u"Pendências da Plataforma"_s,
                               u"Outra estação gravou outros valores da plataforma neste registro "
                               u"(Cedente 2 (CNPJ: 22222222000122)). Gravar por cima deles o que a "
@@ -474,14 +551,15 @@ void TestNothingLost::recordChangedMeanwhileKeepsTheResult()
     m_admin.execute(u"delete from BoletoConta where BCOCODIGO = 2"_s, {});
     window.refresh();
     QCOMPARE(window.table->rowCount(), 1);
-    m_dialogs->expectNotice(
-        u"O registro não existe mais; o resultado continua guardado até ser descartado."_s);
+    m_dialogs->expectNotice(u"O registro não existe mais (ou a sua chave é agora de outro "
+                            u"registro); o resultado continua guardado até ser descartado."_s);
     window.storeButton->click();
     QCOMPARE(window.table->rowCount(), 1);
     m_dialogs->expectQuestion(u"Descartar"_s,
                               u"Descartar o que a plataforma respondeu a "
                               u"\"Registrar Conta\" de Conta 2 (CNPJ do Cedente: "
-                              u"11111111000111) (ID: 2)? O registro "
+                              u"11111111000111, Cód. Banco: 237, Agência: 1234, Número Conta: "
+                              u"5678) (ID: 2)? O registro "
                               u"ficará sem esses valores, e isto não pode ser "
                               u"desfeito."_s,
                               false);
@@ -491,7 +569,241 @@ void TestNothingLost::recordChangedMeanwhileKeepsTheResult()
     window.discardButton->click();
     VERIFY_DIALOGS(*m_dialogs);
     QCOMPARE(window.table->rowCount(), 0);
-    QVERIFY(m_dm->platformJournal.entries().empty());
+    QVERIFY(keptResults().entries().empty());
+}
+
+void TestNothingLost::keepResultOf(const LostOperation& op)
+{
+    openRecord(*m_dm, op);
+    RowLock lock;
+    QVERIFY(lock.hold(m_server, m_path, op));
+    m_dialogs->expectError(u"A plataforma aceitou a operação"_s);
+    guarded([&] { op.run(*m_dm, *m_dialogs); });
+    lock.release();
+    VERIFY_DIALOGS(*m_dialogs);
+    m_dialogs->clear();
+    QCOMPARE(keptResults().entries().size(), size_t(1));
+    // The window that showed the record is closed.
+    for (const auto& [table, set] : m_dm->ownedTables())
+        if (set->State() == dsEdit)
+            set->Cancel();
+}
+
+std::unique_ptr<Tdm> TestNothingLost::otherModule(const QString& database)
+{
+    auto module = std::make_unique<Tdm>(m_dialogs.get());
+    module->BcoDados.location().parse(database);
+    module->BcoDados.SetUser(m_server.user);
+    module->BcoDados.SetPassword(m_server.password);
+    return module;
+}
+
+void TestNothingLost::aKeyGivenAgainIsAnotherRecord()
+{
+    // Beneficiary 2 (CNPJ A) is registered, its result kept, and the row
+    // deleted; a new beneficiary gets key 2 again with CNPJ B.
+    const LostOperation& op = operation(0);
+    keepResultOf(op);
+    m_admin.execute(u"delete from BoletoCedente where BCECODIGO = 2"_s, {});
+    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCELOGRADOURO, "
+                    u"BCENUMERO, BCEBAIRRO, BCECEP, BCECODIBGECIDADE) values (2, 'Gama', "
+                    u"'33333333000133', 'Rua G', '7', 'Centro', '01001000', '3550308')"_s,
+                    {});
+    const auto platformColumns = [&] {
+        return queryText(m_admin,
+                         u"select coalesce(BCEIDCEDENTE, '-') || '/' || "
+                         u"coalesce(BCETOKEN, '-') from BoletoCedente where BCECODIGO = 2"_s);
+    };
+
+    // At login: not stored in B, and named with its reason.
+    m_dialogs->expectNotice(u"Resultados da plataforma continuam guardados neste computador, sem "
+                            u"gravar (veja Sistema > Pendências da Plataforma):\r- Registrar "
+                            u"Cedente, Cedente 2 (CNPJ: 22222222000122) (ID: 2): o registro não "
+                            u"existe mais"_s);
+    storeKeptResults(*m_dm, m_dialogs.get(), {}, true);
+    VERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(platformColumns(), u"-/-"_s);
+
+    // "Gravar no registro" says the record is gone, and offers no overwrite.
+    {
+        PendingResultsWindow window;
+        QCOMPARE(window.table->rowCount(), 1);
+        QCOMPARE(window.table->item(0, 5)->text(), u"o registro não existe mais"_s);
+        m_dialogs->expectNotice(u"O registro não existe mais (ou a sua chave é agora de outro "
+                                u"registro); o resultado continua guardado até ser descartado."_s);
+        window.storeButton->click();
+        VERIFY_DIALOGS(*m_dialogs);
+        QCOMPARE(window.table->rowCount(), 1);
+    }
+    QCOMPARE(platformColumns(), u"-/-"_s);
+
+    // "Registrar Cedente" on B registers B, with B's own answer.
+    openRecord(*m_dm, op);
+    QCOMPARE(m_dm->qrBoletoCedenteBCECNPJ->AsString(), u"33333333000133"_s);
+    m_dialogs->expectNotice(u"Empresa Cadastrada com Sucesso.\rID: 3"_s);
+    guarded([&] { op.run(*m_dm, *m_dialogs); });
+    VERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(requestsOf(op).size(), 2);
+    QVERIFY(platformColumns().startsWith(u"3/"_s));
+    QCOMPARE(loggedHeader(requestsOf(op)[1], u"cnpj-cedente"_s), u"33333333000133"_s);
+    // A's result is still kept, for the user to see.
+    QCOMPARE(keptResults().entries().size(), size_t(1));
+    QCOMPARE(keptResults().entries()[0].platformId, u"2"_s);
+}
+
+void TestNothingLost::theSameDatabaseSpelledOtherwise_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("path"); // relative to the server's folder
+    // "%1": the database's file name.
+    QTest::newRow("a host name") << u"localhost"_s << u"%1"_s;
+    QTest::newRow("a path through \"./\"") << QString() << u"./%1"_s;
+    QTest::newRow("a link to the file") << QString() << u"link-to-nothinglost.fdb"_s;
+}
+
+void TestNothingLost::theSameDatabaseSpelledOtherwise()
+{
+    // The result kept through one spelling of the "database" value is
+    // stored through another that reaches the same database.
+    QFETCH(QString, host);
+    QFETCH(QString, path);
+    const LostOperation& op = operation(0);
+    keepResultOf(op);
+    const QString link = m_server.directory + u"/link-to-nothinglost.fdb"_s;
+    QFile::remove(link);
+    QVERIFY(QFile::link(m_path, link));
+    const QString database = QStringLiteral("%1/%2:%3/%4")
+                                 .arg(host.isEmpty() ? m_server.host : host)
+                                 .arg(m_server.port)
+                                 .arg(m_server.directory, path.arg(QFileInfo(m_path).fileName()));
+    QVERIFY(database != m_dm->BcoDados.connectionString());
+    const std::unique_ptr<Tdm> other = otherModule(database);
+    m_dialogs->expectNotice(u"Resultados que a plataforma já tinha dado e que estavam guardados "
+                            u"neste computador foram gravados agora (nada foi enviado de novo):\r"
+                            u"- Registrar Cedente, Cedente 2 (CNPJ: 22222222000122) (ID: 2)"_s);
+    storeKeptResults(*other, m_dialogs.get(), {}, true);
+    VERIFY_DIALOGS(*m_dialogs);
+    verifyStored(op);
+    QFile::remove(link);
+}
+
+void TestNothingLost::theOlderJournalIsStoredAtLogin()
+{
+    // What an older version kept in its line journal, saved since by an
+    // editor with Windows line ends, and with its first line damaged.
+    PendingResult damaged = cedenteResult(u"8"_s, 1, u"11111111000111"_s, u"tok-8"_s);
+    damaged.databaseName = m_dm->BcoDados.connectionString();
+    PendingResult whole = cedenteResult(u"7"_s, 2, u"22222222000122"_s, u"tok-7"_s);
+    whole.databaseName = m_dm->BcoDados.connectionString();
+    QByteArray bent = journalLine(damaged);
+    bent[60] = bent[60] == 'x' ? 'y' : 'x';
+    QByteArray journal = bent + journalLine(whole);
+    journal.replace("\n", "\r\n");
+    {
+        QFile file(keptResults().legacyJournalPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+    }
+
+    TfrmPrincipal frm;
+    frm.today = [] { return QDate(2026, 12, 12); };
+    showAndLogIn(frm, u"1234"_s);
+    QTRY_VERIFY(!m_dialogs->shown.isEmpty());
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown[0].text,
+             u"Resultados que a plataforma já tinha dado e que estavam guardados neste "
+             u"computador foram gravados agora (nada foi enviado de novo):\r- Registrar Cedente, "
+             u"Cedente 2 (CNPJ: 22222222000122) (ID: 7)"_s);
+    m_dialogs->clear();
+    QCOMPARE(queryText(m_admin, u"select BCEIDCEDENTE || '/' || BCETOKEN from BoletoCedente "
+                                u"where BCECODIGO = 2"_s),
+             u"7/tok-7"_s);
+    QCOMPARE(m_sim->log().size(), m_requestsBefore);
+    QVERIFY(keptResults().entries().empty());
+    QVERIFY(!QFile::exists(keptResults().legacyJournalPath()));
+    QFile side(keptResults().damagedLinesPath());
+    QVERIFY(side.open(QIODevice::ReadOnly));
+    QVERIFY(side.readAll().contains("tok-8"));
+}
+
+void TestNothingLost::oneUnstorableResultBlocksNoOther_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("unstorable");
+    QTest::newRow("NONE") << u"NONE"_s << u"→"_s;
+    QTest::newRow("WIN1252") << u"WIN1252"_s << u"🙂"_s;
+    QTest::newRow("ISO8859_1") << u"ISO8859_1"_s << u"€"_s;
+}
+
+void TestNothingLost::oneUnstorableResultBlocksNoOther()
+{
+    // A database of the older software's character set, and two kept
+    // results: the first holds a character that database cannot hold.
+    QFETCH(QString, charset);
+    QFETCH(QString, unstorable);
+    const QString path = m_server.directory + u"/unstorable-%1-%2.fdb"_s.arg(charset).arg(
+                                                  QCoreApplication::applicationPid());
+    const QString database = m_server.databaseValue(path);
+    QProcess isql;
+    isql.start(u"isql-fb"_s, {u"-q"_s, u"-b"_s});
+    QVERIFY(isql.waitForStarted());
+    isql.write(QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3' DEFAULT CHARACTER "
+                              "SET %4;\nCOMMIT;\n")
+                   .arg(database, m_server.user, m_server.password, charset)
+                   .toUtf8());
+    isql.closeWriteChannel();
+    QVERIFY(isql.waitForFinished(60000));
+    QVERIFY2(isql.exitCode() == 0, isql.readAllStandardError().constData());
+    {
+        Connection c;
+        m_server.attach(c, path);
+        createTables(c);
+        for (const char* row : {"1, 'Alfa', '11111111000111'", "2, 'Beta', '22222222000122'"})
+            c.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values ("_s +
+                          QLatin1String(row) + u")"_s,
+                      {});
+    }
+    const std::unique_ptr<Tdm> other = otherModule(database);
+    PendingResult bad = cedenteResult(u"51"_s, 1, u"11111111000111"_s, u"tok"_s + unstorable);
+    PendingResult good = cedenteResult(u"52"_s, 2, u"22222222000122"_s, u"tok-52"_s);
+    for (PendingResult* e : {&bad, &good}) {
+        e->database = other->BcoDados.databaseIdentity();
+        e->databaseName = database;
+        keptResults().add(*e);
+    }
+
+    RecordingNotices notices;
+    storeKeptResults(*other, &notices, {}, true);
+    QCOMPARE(notices.texts.size(), 2);
+    QVERIFY2(notices.texts[0].endsWith(u"- Registrar Cedente, Cedente 2 (CNPJ: 22222222000122) "
+                                       u"(ID: 52)"_s),
+             qPrintable(notices.texts[0]));
+    QVERIFY2(notices.texts[1].contains(u"- Registrar Cedente, Cedente 1 (CNPJ: 11111111000111) "
+                                       u"(ID: 51): "_s),
+             qPrintable(notices.texts[1]));
+    Connection check;
+    m_server.attach(check, path);
+    QCOMPARE(queryText(check, u"select BCEIDCEDENTE || '/' || BCETOKEN from BoletoCedente where "
+                              u"BCECODIGO = 2"_s),
+             u"52/tok-52"_s);
+    QCOMPARE(queryText(check, u"select coalesce(BCEIDCEDENTE, '-') from BoletoCedente where "
+                              u"BCECODIGO = 1"_s),
+             u"-"_s);
+
+    // Listed with its reason; its values can be copied.
+    const std::vector<PendingResult> left = keptResults().entries();
+    QCOMPARE(left.size(), size_t(1));
+    QVERIFY(!left[0].lastFailure.isEmpty());
+    PendingResultsWindow window;
+    QCOMPARE(window.table->rowCount(), 1);
+    QCOMPARE(window.table->item(0, 5)->text(), left[0].lastFailure);
+    QVERIFY(window.storeButton->isEnabled());
+    window.copyButton->click();
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY2(copied.contains(u"BCETOKEN: tok"_s + unstorable) &&
+                 copied.contains(u"ID na plataforma: 51"_s),
+             qPrintable(copied));
+    QCOMPARE(m_sim->log().size(), m_requestsBefore);
 }
 
 QTEST_MAIN(TestNothingLost)

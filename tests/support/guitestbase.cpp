@@ -3,6 +3,8 @@
 #include "data/fieldchecks.h"
 
 #include "controls/dbgrid.h"
+#include "platform/keptresults.h"
+#include "platform/pendingresults.h"
 #include "platform/platformjson.h"
 
 #include <QGuiApplication>
@@ -38,11 +40,12 @@ void GuiTestBase::startTest(std::unique_ptr<ScriptedDialogs> dialogs)
         m_dm->setTransport(m_transport.get());
     m_main = std::make_unique<QWidget>();
     m_main->resize(1200, 700);
-    // The municipality and bank lists of the source tree, and a platform
-    // journal of the test's own.
+    storeKeptResultsOnReconnection(*m_dm);
+    // The municipality and bank lists of the source tree, and kept platform
+    // results of the test's own.
     ReferenceData::setFolder(sourcePath(QStringLiteral("data/reference")));
     m_journalDir = std::make_unique<QTemporaryDir>();
-    m_dm->platformJournal.setPath(m_journalDir->filePath(QStringLiteral("journal.log")));
+    keptResults().setPath(m_journalDir->filePath(QStringLiteral("kept.sqlite")));
 }
 
 void GuiTestBase::endTest()

@@ -1,8 +1,10 @@
-#include "data/pendingresults.h"
+#include "platform/pendingresults.h"
 
 #include "data/errors.h"
 #include "data/notices.h"
 #include "data/untDM.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -12,8 +14,8 @@ SqlValue textValue(const std::optional<QString>& value)
 }
 
 // The record set over the entry's table, and its fields for the entry's
-// columns: the journal is a file, so its names are only used when they
-// are the program's own.
+// columns: the store is a file, so its names are only used when they are
+// the program's own.
 struct Target
 {
     QString table; // as the program writes it
@@ -49,6 +51,13 @@ Target targetOf(Tdm& dm, const PendingResult& entry)
 
 } // namespace
 
+QString keptResultsDatabase(Tdm& dm)
+{
+    const QString identity = dm.BcoDados.databaseIdentity();
+    keptResults().claim(dm.BcoDados.connectionString(), identity);
+    return identity;
+}
+
 QString keptReason(KeptResult result)
 {
     switch (result) {
@@ -72,14 +81,26 @@ KeptResult storeKeptResult(Tdm& dm, const PendingResult& entry, bool overwrite)
         assignments << t.columns[i]->FieldName() + QStringLiteral(" = ?");
         params.push_back(SqlValue::fromText(entry.columns[i].after));
     }
-    QString where = t.key->FieldName() + QStringLiteral(" = ?");
-    params.push_back(SqlValue::fromInteger(entry.key));
+    // The record the request was sent for: its key, and what it was then.
+    // A key given again to another record after this one was deleted does
+    // not make that record this one.
+    QString sameRecord = t.key->FieldName() + QStringLiteral(" = ?");
+    std::vector<SqlValue> recordParams = {SqlValue::fromInteger(entry.key)};
+    for (size_t i = 0; i < entry.locator.size(); ++i) {
+        const QString& name = t.locator[i]->FieldName();
+        sameRecord += QStringLiteral(" and (%1 is not distinct from ?").arg(name);
+        recordParams.push_back(textValue(entry.locator[i].second));
+        // A column the result fills in may hold the result already.
+        for (const PendingColumn& c : entry.columns)
+            if (c.column.compare(name, Qt::CaseInsensitive) == 0) {
+                sameRecord += QStringLiteral(" or %1 is not distinct from ?").arg(name);
+                recordParams.push_back(SqlValue::fromText(c.after));
+            }
+        sameRecord += QLatin1Char(')');
+    }
+    QString where = sameRecord;
+    params.insert(params.end(), recordParams.begin(), recordParams.end());
     if (!overwrite) {
-        for (size_t i = 0; i < entry.locator.size(); ++i) {
-            where +=
-                QStringLiteral(" and %1 is not distinct from ?").arg(t.locator[i]->FieldName());
-            params.push_back(textValue(entry.locator[i].second));
-        }
         for (size_t i = 0; i < entry.columns.size(); ++i) {
             where +=
                 QStringLiteral(" and %1 is not distinct from ?").arg(t.columns[i]->FieldName());
@@ -99,9 +120,9 @@ KeptResult storeKeptResult(Tdm& dm, const PendingResult& entry, bool overwrite)
         for (Field* f : t.columns)
             names << f->FieldName();
         result = KeptResult::Gone;
-        dm.BcoDados.query(QStringLiteral("select %1 from %2 where %3 = ?")
-                              .arg(names.join(QStringLiteral(", ")), tableName, t.key->FieldName()),
-                          {SqlValue::fromInteger(entry.key)}, {}, [&](const RowView& row) {
+        dm.BcoDados.query(QStringLiteral("select %1 from %2 where %3")
+                              .arg(names.join(QStringLiteral(", ")), tableName, sameRecord),
+                          recordParams, {}, [&](const RowView& row) {
                               bool same = true;
                               for (size_t i = 0; i < entry.columns.size(); ++i) {
                                   const std::string_view v = row.utf8(int(i));
@@ -122,7 +143,7 @@ KeptResult storeKeptResult(Tdm& dm, const PendingResult& entry, bool overwrite)
         t.set->replaceStoredValues(t.set->findRow(t.key->FieldName(), QString::number(entry.key)),
                                    values);
     }
-    dm.platformJournal.remove(entry.id);
+    keptResults().remove(entry.id);
     return result;
 }
 
@@ -130,16 +151,36 @@ void storeKeptResults(Tdm& dm, UserNotices* notices, const QStringList& tables, 
 {
     QStringList stored, kept;
     try {
-        for (const PendingResult& e : dm.platformJournal.entries(dm.BcoDados.connectionString())) {
+        for (const PendingResult& e : keptResults().entries(keptResultsDatabase(dm))) {
             if (!tables.isEmpty() && !tables.contains(e.table, Qt::CaseInsensitive))
                 continue;
-            const KeptResult result = storeKeptResult(dm, e);
             const QString what =
                 QStringLiteral("- %1, %2 (ID: %3)").arg(e.operation, e.description, e.platformId);
-            if (result == KeptResult::Stored || result == KeptResult::AlreadyStored)
-                stored << what;
-            else
-                kept << what + QStringLiteral(": ") + keptReason(result);
+            // Each on its own: one the database cannot hold stays kept with
+            // its reason, and the others go on.
+            QString why;
+            try {
+                const KeptResult result = storeKeptResult(dm, e);
+                if (result == KeptResult::Stored || result == KeptResult::AlreadyStored) {
+                    stored << what;
+                    continue;
+                }
+                why = keptReason(result);
+            } catch (const DatabaseError& error) {
+                if (error.connectionLost())
+                    throw;
+                why = error.message();
+            } catch (const Failure& error) {
+                why = error.message();
+            }
+            kept << what + QStringLiteral(": ") + why;
+            if (why != e.lastFailure) {
+                try {
+                    keptResults().setLastFailure(e.id, why);
+                } catch (const Failure&) {
+                    // The reason is told below all the same.
+                }
+            }
         }
     } catch (const Failure& e) {
         if (reportKept || !stored.isEmpty())
@@ -157,4 +198,11 @@ void storeKeptResults(Tdm& dm, UserNotices* notices, const QStringList& tables, 
                                        "computador, sem gravar (veja Sistema > Pendências da "
                                        "Plataforma):\r") +
                         kept.join(QLatin1Char('\r')));
+}
+
+void storeKeptResultsOnReconnection(Tdm& dm)
+{
+    QObject::connect(&dm, &Tdm::reconnected, &dm, [&dm] {
+        QTimer::singleShot(0, &dm, [&dm] { storeKeptResults(dm, dm.notices()); });
+    });
 }
