@@ -18,7 +18,7 @@ trap 'rm -rf "$tmp"' EXIT
 # create [OPTION...] DATABASE, as SYSDBA.
 create() { "$repo/scripts/create-database" "$@" SYSDBA "$pw"; }
 # SQL on stdin, run in database $1.
-sql() { { printf "CONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\n" "$1" "$pw"; cat; } | isql-fb -q -b; }
+sql() { { printf "CONNECT \"%s\" USER 'SYSDBA' PASSWORD '%s';\n" "$1" "$pw"; cat; } | isql-fb -q -b; }
 # The single value a select gives, headings off.
 value() { printf 'SET HEADING OFF;\n%s;\n' "$2" | sql "$1" | awk 'NF { $1 = $1; print; exit }'; }
 # What a run may change: the tables, their columns and indexes, and the
@@ -58,8 +58,8 @@ for db in "$server/typo-$$.fdb" "$TREVALO_TEST_FB_HOST/$TREVALO_TEST_FB_PORT:TRE
 done
 
 # --new makes a database with all five tables, and refuses an existing one,
-# with the right password or not.
-db=$server/new-$$.fdb
+# with the right password or not. The name has a quote and a space.
+db="$server/new 'quoted'-$$.fdb"
 create --new "$db" >/dev/null || fail "could not create $db"
 [ "$(value "$db" "$boleto_tables")" = 3 ] || fail "a new database lacks the Boleto tables"
 [ "$(value "$db" "select count(*) from rdb\$relations where rdb\$relation_name in ('EMPRESA', 'USUARIOS')")" = 2 ] ||
