@@ -1,9 +1,11 @@
 -- Trevalo: the program's own three tables, with their keys and indexes.
 -- Their text columns declare no character set, so they take the database's
 -- default one, like the tables of the company's other software: the older
--- programs then read what Trevalo writes. scripts/create-database adds them
--- to the company's database; a new, empty database also needs
--- company-tables.sql first.
+-- programs then read what Trevalo writes. scripts/create-database adds to
+-- the company's database those of the three that it lacks: it runs each
+-- statement with the table whose name the statement holds first (within a
+-- longer name too, as in PK_BOLETOCONTA), so every statement here names its
+-- table. A new, empty database also needs company-tables.sql first.
 
 CREATE TABLE BoletoCedente (
   BCECODIGO INTEGER NOT NULL,
