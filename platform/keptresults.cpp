@@ -19,11 +19,31 @@
 #include <memory>
 #include <variant>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 QString nativePath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// Makes a file's creation or removal in `folder` survive a power cut. NTFS
+// journals its folders itself.
+void syncFolder(const QString& folder)
+{
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
 }
 
 [[noreturn]] void cannotUse(const QString& path, const QString& why)
@@ -40,15 +60,21 @@ public:
     explicit Store(const QString& path) : m_path(path)
     {
         const QFileInfo info(path);
-        QDir().mkpath(info.absolutePath());
+        const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (!info.dir().exists()) {
+            QDir().mkpath(info.absolutePath());
+            QFile::setPermissions(info.absolutePath(), owner | QFileDevice::ExeOwner);
+        }
         if (!info.exists()) {
             // Made before SQLite opens it, so that it and its companion
             // files are the user's alone from the start.
             QFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
+            if (!file.open(QIODevice::WriteOnly, owner))
                 cannotUse(path, file.errorString());
+            file.close();
+            syncFolder(info.absolutePath());
         }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(path, owner);
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -283,6 +309,7 @@ void importJournal(Store& store, const KeptResults& kept)
     }
     QFile::remove(path);
     QFile::remove(path + QStringLiteral(".lock"));
+    syncFolder(QFileInfo(path).absolutePath());
 }
 
 std::unique_ptr<Store> open(const KeptResults& kept)
