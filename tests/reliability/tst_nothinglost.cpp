@@ -185,6 +185,8 @@ private slots:
     void theSameDatabaseSpelledOtherwise_data();
     void theSameDatabaseSpelledOtherwise();
     void theOlderJournalIsStoredAtLogin();
+    void aRestoredDatabaseIsSentNothingAgain_data();
+    void aRestoredDatabaseIsSentNothingAgain();
     void oneUnstorableResultBlocksNoOther_data();
     void oneUnstorableResultBlocksNoOther();
 
@@ -724,6 +726,85 @@ void TestNothingLost::theOlderJournalIsStoredAtLogin()
     QFile side(keptResults().damagedLinesPath());
     QVERIFY(side.open(QIODevice::ReadOnly));
     QVERIFY(side.readAll().contains("tok-8"));
+}
+
+void TestNothingLost::aRestoredDatabaseIsSentNothingAgain_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("register beneficiary") << 0;
+    QTest::newRow("register account") << 2;
+}
+
+void TestNothingLost::aRestoredDatabaseIsSentNothingAgain()
+{
+    // The administrator restores the database from its backup (onto a new
+    // disk here; in place, too, the server gives it a new creation moment):
+    // the server names it otherwise, yet it holds the same records. The
+    // platform button of the record whose answer is kept sends nothing, and
+    // "Pendências da Plataforma" stores the answer there once the user says so.
+    QFETCH(int, index);
+    const LostOperation& op = operation(index);
+    keepResultOf(op);
+    const PendingResult kept = keptResults().entries().at(0);
+    const QString backup = m_work.filePath(u"nothinglost.fbk"_s);
+    const QString restored =
+        m_server.directory +
+        u"/restored-%1-%2.fdb"_s.arg(QCoreApplication::applicationPid()).arg(index);
+    QFile::remove(backup);
+    for (const QStringList& args :
+         {QStringList{u"-b"_s, m_server.databaseValue(m_path), backup},
+          QStringList{u"-c"_s, backup, m_server.databaseValue(restored)}}) {
+        QProcess gbak;
+        gbak.start(u"gbak"_s,
+                   QStringList{u"-user"_s, m_server.user, u"-password"_s, m_server.password} +
+                       args);
+        QVERIFY(gbak.waitForFinished(60000));
+        QVERIFY2(gbak.exitCode() == 0, gbak.readAllStandardError().constData());
+    }
+    const QString database = m_server.databaseValue(restored);
+    std::unique_ptr<Tdm> other = otherModule(database);
+    other->platform.url = m_sim->baseUrl();
+    other->setTransport(m_transport.get());
+    QVERIFY(other->BcoDados.databaseIdentity() != m_dm->BcoDados.databaseIdentity());
+
+    openRecord(*other, op);
+    m_dialogs->expectNotice(
+        u"A plataforma já tinha aceitado uma operação deste registro (ID: %1), e o resultado "
+        u"foi guardado neste computador para o banco de dados %2. Nada foi enviado. Veja "
+        u"Sistema > Pendências da Plataforma."_s.arg(kept.platformId,
+                                                     m_dm->BcoDados.connectionString()));
+    guarded([&] { op.run(*other, *m_dialogs); });
+    VERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(requestsOf(op).size(), 1);
+
+    std::swap(m_dm, other); // the windows use the program's module
+    {
+        PendingResultsWindow window;
+        QCOMPARE(window.table->rowCount(), 1);
+        QVERIFY(window.storeButton->isEnabled());
+        m_dialogs->expectQuestion(
+            u"Pendências da Plataforma"_s,
+            u"Este resultado foi guardado para o banco de dados %1, que o servidor não reconhece "
+            u"como o aberto agora (outro banco de dados, ou este restaurado ou movido). Gravar "
+            u"no registro deste banco de dados (%2) o que a plataforma respondeu?"_s.arg(
+                other->BcoDados.connectionString(), kept.description),
+            true);
+        m_dialogs->expectNotice(u"Gravado no registro.\r\r"_s + kept.successText + kept.platformId);
+        window.storeButton->click();
+        VERIFY_DIALOGS(*m_dialogs);
+        QCOMPARE(window.table->rowCount(), 0);
+    }
+    std::swap(m_dm, other);
+    other.reset();
+    QCOMPARE(requestsOf(op).size(), 1);
+    Connection check;
+    m_server.attach(check, restored);
+    for (const PendingColumn& c : kept.columns)
+        QCOMPARE(queryText(check,
+                           QStringLiteral("select %1 from %2 where %3 = %4")
+                               .arg(c.column, QLatin1String(op.table), QLatin1String(op.keyColumn))
+                               .arg(op.key)),
+                 c.after);
 }
 
 void TestNothingLost::oneUnstorableResultBlocksNoOther_data()
