@@ -83,7 +83,8 @@ QByteArray journalLine(const PendingResult& e)
 {
     QJsonArray locator, columns;
     for (const auto& [column, value] : e.locator)
-        locator.append(QJsonObject{{u"column"_s, column}, {u"value"_s, *value}});
+        locator.append(QJsonObject{{u"column"_s, column},
+                                   {u"value"_s, value ? QJsonValue(*value) : QJsonValue()}});
     for (const PendingColumn& c : e.columns)
         columns.append(QJsonObject{
             {u"column"_s, c.column}, {u"before"_s, QJsonValue()}, {u"after"_s, c.after}});
@@ -185,6 +186,7 @@ private slots:
     void theSameDatabaseSpelledOtherwise_data();
     void theSameDatabaseSpelledOtherwise();
     void theOlderJournalIsStoredAtLogin();
+    void anOlderJournalsAccountGoesToNoOtherAccount();
     void aRestoredDatabaseIsSentNothingAgain_data();
     void aRestoredDatabaseIsSentNothingAgain();
     void oneUnstorableResultBlocksNoOther_data();
@@ -726,6 +728,44 @@ void TestNothingLost::theOlderJournalIsStoredAtLogin()
     QFile side(keptResults().damagedLinesPath());
     QVERIFY(side.open(QIODevice::ReadOnly));
     QVERIFY(side.readAll().contains("tok-8"));
+}
+
+void TestNothingLost::anOlderJournalsAccountGoesToNoOtherAccount()
+{
+    // The older version knew an account by its identifier and its
+    // beneficiary only. Its account 2 (bank 237) was registered and its
+    // answer kept; the account was deleted, and the next one made for the
+    // same beneficiary got key 2 again (keys are the highest plus one), at
+    // another bank. The kept answer is not that account's.
+    m_admin.execute(u"delete from BoletoConta where BCOCODIGO = 2"_s, {});
+    m_admin.execute(u"insert into BoletoConta (BCOCODIGO, BCECNPJ, BCOCONTACODIGOBANCO, "
+                    u"BCOCONTAAGENCIA, BCOCONTANUMERO, BCOCONTACODBENEFICIARIO) values "
+                    u"(2, '11111111000111', '341', '4321', '8765', '9')"_s,
+                    {});
+    PendingResult old;
+    old.id = u"old-account"_s;
+    old.operation = u"Registrar Conta"_s;
+    old.description = u"Conta 2 (CNPJ do Cedente: 11111111000111)"_s;
+    old.table = u"BoletoConta"_s;
+    old.keyColumn = u"BCOCODIGO"_s;
+    old.key = 2;
+    old.databaseName = m_dm->BcoDados.connectionString();
+    old.locator = {{u"BCOCONTAID"_s, std::nullopt}, {u"BCECNPJ"_s, u"11111111000111"_s}};
+    old.columns = {{u"BCOCONTAID"_s, std::nullopt, u"77"_s}};
+    old.platformId = u"77"_s;
+    old.successText = u"Conta Cadastrada com Sucesso.\rID: "_s;
+    old.reply = u"{\"_status\":\"sucesso\"}"_s;
+    {
+        QFile file(keptResults().legacyJournalPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journalLine(old));
+    }
+    RecordingNotices notices;
+    storeKeptResults(*m_dm, &notices, {}, true);
+    QCOMPARE(queryText(m_admin, u"select coalesce(BCOCONTAID, '-') from BoletoConta where "
+                                u"BCOCODIGO = 2"_s),
+             u"-"_s);
+    QCOMPARE(keptResults().entries().size(), size_t(1));
 }
 
 void TestNothingLost::aRestoredDatabaseIsSentNothingAgain_data()
