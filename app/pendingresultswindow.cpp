@@ -127,7 +127,7 @@ void PendingResultsWindow::refresh()
 void PendingResultsWindow::updateButtons()
 {
     const PendingResult* e = selected();
-    storeButton->setEnabled(e && !m_database.isEmpty() && e->database == m_database);
+    storeButton->setEnabled(e && !m_database.isEmpty());
     copyButton->setEnabled(e);
     discardButton->setEnabled(e);
 }
@@ -146,7 +146,19 @@ void PendingResultsWindow::storeSelected()
     if (!e)
         return;
     const PendingResult entry = *e;
-    if (entry.database != m_database)
+    if (m_database.isEmpty())
+        return;
+    // Kept for a database the server names otherwise: the user knows
+    // whether this is that one, restored or moved. The record must still be
+    // the same, as always.
+    if (entry.database != m_database &&
+        !dialogs().question(QStringLiteral("Pendências da Plataforma"),
+                            QStringLiteral("Este resultado foi guardado para o banco de dados "
+                                           "%1, que o servidor não reconhece como o aberto agora "
+                                           "(outro banco de dados, ou este restaurado ou movido). "
+                                           "Gravar no registro deste banco de dados (%2) o que a "
+                                           "plataforma respondeu?")
+                                .arg(entry.databaseName, entry.description)))
         return;
     KeptResult result;
     try {

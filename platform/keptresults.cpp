@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -235,7 +236,19 @@ std::optional<PendingResult> journalEntry(const QByteArray& line)
         return std::nullopt;
     const QJsonObject record = QJsonDocument::fromJson(json).object();
     PendingResult e = fromJson(record);
-    if (e.id.isEmpty() || e.table.isEmpty() || e.keyColumn.isEmpty())
+    // The key as the older version wrote it (text), or as a number: without
+    // a whole one, no platform button would find the entry, and its record
+    // would be sent again.
+    const QJsonValue key = record.value(QStringLiteral("key"));
+    bool whole = false;
+    if (key.isString()) {
+        e.key = key.toString().toLongLong(&whole);
+    } else if (key.isDouble()) {
+        const double number = key.toDouble();
+        whole = std::abs(number) < 9e15 && number == std::trunc(number);
+        e.key = whole ? qint64(number) : 0;
+    }
+    if (!whole || e.id.isEmpty() || e.table.isEmpty() || e.keyColumn.isEmpty())
         return std::nullopt;
     return e;
 }

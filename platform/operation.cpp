@@ -68,7 +68,7 @@ bool describesRecord(const PendingResult& entry, const RecordSet& record)
 // Stores the result kept on this workstation for the current record, if
 // there is one; true when it did. Nothing is sent for such a record.
 bool storeKeptResultOf(Tdm& dm, UserNotices& notices, const PlatformOperation& op,
-                       const std::vector<PendingResult>& entries)
+                       const QString& database, const std::vector<PendingResult>& entries)
 {
     RecordSet* record = op.record;
     if (!record || !record->Active() || record->RecNo() < 0 || record->Fields(0).IsNull())
@@ -82,6 +82,21 @@ bool storeKeptResultOf(Tdm& dm, UserNotices& notices, const PlatformOperation& o
     for (const PendingResult& e : entries) {
         if (e.table.compare(op.table, Qt::CaseInsensitive) != 0 || e.key != key)
             continue;
+        // Kept for a database the server names otherwise: another one, or
+        // this one restored from a backup or moved. When it describes this
+        // record, the platform may have it already: nothing is sent, and
+        // the user decides in "Pendências da Plataforma".
+        if (e.database != database) {
+            if (describesRecord(e, *record))
+                stopWithNotice(notices,
+                               QStringLiteral("A plataforma já tinha aceitado uma operação deste "
+                                              "registro (ID: %1), e o resultado foi guardado "
+                                              "neste computador para o banco de dados %2. Nada "
+                                              "foi enviado. Veja Sistema > Pendências da "
+                                              "Plataforma.")
+                                   .arg(e.platformId, e.databaseName));
+            continue;
+        }
         KeptResult result;
         try {
             result = storeKeptResult(dm, e);
@@ -126,13 +141,13 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
     QString database;
     try {
         database = keptResultsDatabase(dm);
-        kept = keptResults().entries(database);
+        kept = keptResults().entries();
     } catch (const DatabaseError&) {
         throw;
     } catch (const Failure& e) {
         throw Failure(e.message() + QStringLiteral("\r\rNada foi enviado à plataforma."));
     }
-    if (storeKeptResultOf(dm, notices, operation, kept))
+    if (storeKeptResultOf(dm, notices, operation, database, kept))
         return false;
     if (operation.checks)
         operation.checks();

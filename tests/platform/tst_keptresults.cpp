@@ -81,6 +81,8 @@ private slots:
     void entriesOfAnOlderVersionAreClaimedByName();
     void theOldJournalIsTakenInWhole_data();
     void theOldJournalIsTakenInWhole();
+    void anOldLineIsTakenInOnlyWithItsRecord_data();
+    void anOldLineIsTakenInOnlyWithItsRecord();
     void theOldJournalStaysWhileTheStoreCannotTakeIt();
     void onlyTheUserMayReadIt();
     void twoProgramsWriteAtOnce();
@@ -207,6 +209,47 @@ void TestKeptResults::theOldJournalIsTakenInWhole()
     if (damaged) {
         QVERIFY(side.open(QIODevice::ReadOnly));
         QCOMPARE(side.readAll().count('\n'), damaged);
+    }
+}
+
+void TestKeptResults::anOldLineIsTakenInOnlyWithItsRecord_data()
+{
+    // Whole lines (their checksums match) whose key is not the text the
+    // older version wrote: the record's key is kept as it was, or the line is
+    // set aside; it never becomes an entry of a record 0, which no platform
+    // button would find, so that the real record would be sent again.
+    QTest::addColumn<QByteArray>("key"); // the member's JSON, "" for none
+    QTest::addColumn<qint64>("taken");   // 0: set aside as damaged
+    QTest::newRow("text") << QByteArray("\"5\"") << qint64(5);
+    QTest::newRow("a number") << QByteArray("5") << qint64(5);
+    QTest::newRow("missing") << QByteArray() << qint64(0);
+    QTest::newRow("not a number") << QByteArray("\"cinco\"") << qint64(0);
+    QTest::newRow("null") << QByteArray("null") << qint64(0);
+    QTest::newRow("a fraction") << QByteArray("5.5") << qint64(0);
+}
+
+void TestKeptResults::anOldLineIsTakenInOnlyWithItsRecord()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(qint64, taken);
+    QTemporaryDir dir;
+    KeptResults kept(dir.filePath(u"kept.sqlite"_s));
+    QByteArray json = journalLine(u"a"_s, u"db"_s, 5).mid(9).trimmed();
+    json.replace("\"key\":\"5\",", key.isEmpty() ? QByteArray() : "\"key\":" + key + ',');
+    {
+        QFile file(kept.legacyJournalPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(crc32(json), 16).rightJustified(8, '0') + ' ' + json + '\n');
+    }
+    const std::vector<PendingResult> entries = kept.entries();
+    if (taken) {
+        QCOMPARE(entries.size(), size_t(1));
+        QCOMPARE(entries[0].key, taken);
+    } else {
+        QVERIFY(entries.empty());
+        QFile side(kept.damagedLinesPath());
+        QVERIFY(side.open(QIODevice::ReadOnly));
+        QVERIFY(side.readAll().contains(json));
     }
 }
 

@@ -83,7 +83,8 @@ QByteArray journalLine(const PendingResult& e)
 {
     QJsonArray locator, columns;
     for (const auto& [column, value] : e.locator)
-        locator.append(QJsonObject{{u"column"_s, column}, {u"value"_s, *value}});
+        locator.append(QJsonObject{{u"column"_s, column},
+                                   {u"value"_s, value ? QJsonValue(*value) : QJsonValue()}});
     for (const PendingColumn& c : e.columns)
         columns.append(QJsonObject{
             {u"column"_s, c.column}, {u"before"_s, QJsonValue()}, {u"after"_s, c.after}});
@@ -185,6 +186,9 @@ private slots:
     void theSameDatabaseSpelledOtherwise_data();
     void theSameDatabaseSpelledOtherwise();
     void theOlderJournalIsStoredAtLogin();
+    void anOlderJournalsAccountGoesToNoOtherAccount();
+    void aRestoredDatabaseIsSentNothingAgain_data();
+    void aRestoredDatabaseIsSentNothingAgain();
     void oneUnstorableResultBlocksNoOther_data();
     void oneUnstorableResultBlocksNoOther();
 
@@ -724,6 +728,123 @@ void TestNothingLost::theOlderJournalIsStoredAtLogin()
     QFile side(keptResults().damagedLinesPath());
     QVERIFY(side.open(QIODevice::ReadOnly));
     QVERIFY(side.readAll().contains("tok-8"));
+}
+
+void TestNothingLost::anOlderJournalsAccountGoesToNoOtherAccount()
+{
+    // The older version knew an account by its identifier and its
+    // beneficiary only. Its account 2 (bank 237) was registered and its
+    // answer kept; the account was deleted, and the next one made for the
+    // same beneficiary got key 2 again (keys are the highest plus one), at
+    // another bank. The kept answer is not that account's.
+    m_admin.execute(u"delete from BoletoConta where BCOCODIGO = 2"_s, {});
+    m_admin.execute(u"insert into BoletoConta (BCOCODIGO, BCECNPJ, BCOCONTACODIGOBANCO, "
+                    u"BCOCONTAAGENCIA, BCOCONTANUMERO, BCOCONTACODBENEFICIARIO) values "
+                    u"(2, '11111111000111', '341', '4321', '8765', '9')"_s,
+                    {});
+    PendingResult old;
+    old.id = u"old-account"_s;
+    old.operation = u"Registrar Conta"_s;
+    old.description = u"Conta 2 (CNPJ do Cedente: 11111111000111)"_s;
+    old.table = u"BoletoConta"_s;
+    old.keyColumn = u"BCOCODIGO"_s;
+    old.key = 2;
+    old.databaseName = m_dm->BcoDados.connectionString();
+    old.locator = {{u"BCOCONTAID"_s, std::nullopt}, {u"BCECNPJ"_s, u"11111111000111"_s}};
+    old.columns = {{u"BCOCONTAID"_s, std::nullopt, u"77"_s}};
+    old.platformId = u"77"_s;
+    old.successText = u"Conta Cadastrada com Sucesso.\rID: "_s;
+    old.reply = u"{\"_status\":\"sucesso\"}"_s;
+    {
+        QFile file(keptResults().legacyJournalPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journalLine(old));
+    }
+    RecordingNotices notices;
+    storeKeptResults(*m_dm, &notices, {}, true);
+    QCOMPARE(queryText(m_admin, u"select coalesce(BCOCONTAID, '-') from BoletoConta where "
+                                u"BCOCODIGO = 2"_s),
+             u"-"_s);
+    QCOMPARE(keptResults().entries().size(), size_t(1));
+}
+
+void TestNothingLost::aRestoredDatabaseIsSentNothingAgain_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("register beneficiary") << 0;
+    QTest::newRow("register account") << 2;
+}
+
+void TestNothingLost::aRestoredDatabaseIsSentNothingAgain()
+{
+    // The administrator restores the database from its backup (onto a new
+    // disk here; in place, too, the server gives it a new creation moment):
+    // the server names it otherwise, yet it holds the same records. The
+    // platform button of the record whose answer is kept sends nothing, and
+    // "Pendências da Plataforma" stores the answer there once the user says so.
+    QFETCH(int, index);
+    const LostOperation& op = operation(index);
+    keepResultOf(op);
+    const PendingResult kept = keptResults().entries().at(0);
+    const QString backup = m_work.filePath(u"nothinglost.fbk"_s);
+    const QString restored =
+        m_server.directory +
+        u"/restored-%1-%2.fdb"_s.arg(QCoreApplication::applicationPid()).arg(index);
+    QFile::remove(backup);
+    for (const QStringList& args :
+         {QStringList{u"-b"_s, m_server.databaseValue(m_path), backup},
+          QStringList{u"-c"_s, backup, m_server.databaseValue(restored)}}) {
+        QProcess gbak;
+        gbak.start(u"gbak"_s,
+                   QStringList{u"-user"_s, m_server.user, u"-password"_s, m_server.password} +
+                       args);
+        QVERIFY(gbak.waitForFinished(60000));
+        QVERIFY2(gbak.exitCode() == 0, gbak.readAllStandardError().constData());
+    }
+    const QString database = m_server.databaseValue(restored);
+    std::unique_ptr<Tdm> other = otherModule(database);
+    other->platform.url = m_sim->baseUrl();
+    other->setTransport(m_transport.get());
+    QVERIFY(other->BcoDados.databaseIdentity() != m_dm->BcoDados.databaseIdentity());
+
+    openRecord(*other, op);
+    m_dialogs->expectNotice(
+        u"A plataforma já tinha aceitado uma operação deste registro (ID: %1), e o resultado "
+        u"foi guardado neste computador para o banco de dados %2. Nada foi enviado. Veja "
+        u"Sistema > Pendências da Plataforma."_s.arg(kept.platformId,
+                                                     m_dm->BcoDados.connectionString()));
+    guarded([&] { op.run(*other, *m_dialogs); });
+    VERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(requestsOf(op).size(), 1);
+
+    std::swap(m_dm, other); // the windows use the program's module
+    {
+        PendingResultsWindow window;
+        QCOMPARE(window.table->rowCount(), 1);
+        QVERIFY(window.storeButton->isEnabled());
+        m_dialogs->expectQuestion(
+            u"Pendências da Plataforma"_s,
+            u"Este resultado foi guardado para o banco de dados %1, que o servidor não reconhece "
+            u"como o aberto agora (outro banco de dados, ou este restaurado ou movido). Gravar "
+            u"no registro deste banco de dados (%2) o que a plataforma respondeu?"_s.arg(
+                other->BcoDados.connectionString(), kept.description),
+            true);
+        m_dialogs->expectNotice(u"Gravado no registro.\r\r"_s + kept.successText + kept.platformId);
+        window.storeButton->click();
+        VERIFY_DIALOGS(*m_dialogs);
+        QCOMPARE(window.table->rowCount(), 0);
+    }
+    std::swap(m_dm, other);
+    other.reset();
+    QCOMPARE(requestsOf(op).size(), 1);
+    Connection check;
+    m_server.attach(check, restored);
+    for (const PendingColumn& c : kept.columns)
+        QCOMPARE(queryText(check,
+                           QStringLiteral("select %1 from %2 where %3 = %4")
+                               .arg(c.column, QLatin1String(op.table), QLatin1String(op.keyColumn))
+                               .arg(op.key)),
+                 c.after);
 }
 
 void TestNothingLost::oneUnstorableResultBlocksNoOther_data()
