@@ -113,7 +113,7 @@ void PendingResultsWindow::refresh()
             e.description,
             e.platformId,
             database,
-            e.lastFailure,
+            e.lastFailure.isEmpty() && e.confirmFirst ? confirmFirstReason() : e.lastFailure,
             e.reply};
         for (int column = 0; column < cells.size(); ++column)
             table->setItem(row, column, new QTableWidgetItem(cells[column]));
@@ -159,6 +159,14 @@ void PendingResultsWindow::storeSelected()
                                            "Gravar no registro deste banco de dados (%2) o que a "
                                            "plataforma respondeu?")
                                 .arg(entry.databaseName, entry.description)))
+        return;
+    if (entry.confirmFirst &&
+        !dialogs().question(QStringLiteral("Pendências da Plataforma"),
+                            QStringLiteral("A versão anterior do programa não anotou o que "
+                                           "identifica este registro (%1). Confira no painel da "
+                                           "plataforma que o ID %2 é dele antes de gravar. "
+                                           "Gravar no registro o que a plataforma respondeu?")
+                                .arg(entry.description, entry.platformId)))
         return;
     KeptResult result;
     try {

@@ -92,7 +92,8 @@ public:
              " table_name text not null,"
              " record_key integer not null,"
              " entry text not null,"
-             " last_failure text not null default '')");
+             " last_failure text not null default '',"
+             " confirm_first integer not null default 0)");
         exec("create index if not exists kept_result_record"
              " on kept_result (database, table_name, record_key)");
     }
@@ -257,11 +258,12 @@ void insert(Store& store, const PendingResult& e, const char* verb = "insert")
 {
     const QByteArray sql = QByteArray(verb) +
                            " into kept_result (id, database, database_name, table_name,"
-                           " record_key, entry, last_failure) values (?, ?, ?, ?, ?, ?, ?)";
+                           " record_key, entry, last_failure, confirm_first)"
+                           " values (?, ?, ?, ?, ?, ?, ?, ?)";
     store.run(sql.constData(),
               {e.id, e.database, e.databaseName, e.table, e.key,
                QString::fromUtf8(QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact)),
-               e.lastFailure});
+               e.lastFailure, qint64(e.confirmFirst)});
 }
 
 // Moves the older journal into the store; see KeptResults.
@@ -284,9 +286,15 @@ void importJournal(Store& store, const KeptResults& kept)
                 line.chop(1);
             if (line.trimmed().isEmpty())
                 continue;
-            if (const std::optional<PendingResult> e = journalEntry(line))
+            if (std::optional<PendingResult> e = journalEntry(line)) {
+                // The older version noted an account by its identifier and its
+                // beneficiary only: before registration, every account of one
+                // beneficiary looks alike, and a key given again to another
+                // account would take this one's answer.
+                e->confirmFirst =
+                    e->table.compare(QStringLiteral("BoletoConta"), Qt::CaseInsensitive) == 0;
                 insert(store, *e, "insert or ignore");
-            else
+            } else
                 damaged.push_back(line);
         }
         store.exec("commit");
@@ -341,11 +349,12 @@ PendingResult fromRow(sqlite3_stmt* st)
     e.table = Store::text(st, 3);
     e.key = sqlite3_column_int64(st, 4);
     e.lastFailure = Store::text(st, 6);
+    e.confirmFirst = sqlite3_column_int64(st, 7) != 0;
     return e;
 }
 
 constexpr const char* selectEntries = "select id, database, database_name, table_name, record_key,"
-                                      " entry, last_failure from kept_result";
+                                      " entry, last_failure, confirm_first from kept_result";
 
 } // namespace
 

@@ -40,6 +40,9 @@ struct PendingResult
     // Why the last try to store it in its record failed; empty when none
     // failed yet.
     QString lastFailure;
+    // Stored only once the user confirms it is the record's: what identifies
+    // the record was not written down whole.
+    bool confirmFirst = false;
 };
 
 // The platform results of this workstation that are not yet stored in the

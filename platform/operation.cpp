@@ -82,11 +82,20 @@ bool storeKeptResultOf(Tdm& dm, UserNotices& notices, const PlatformOperation& o
     for (const PendingResult& e : entries) {
         if (e.table.compare(op.table, Qt::CaseInsensitive) != 0 || e.key != key)
             continue;
-        // Kept for a database the server names otherwise: another one, or
-        // this one restored from a backup or moved. When it describes this
-        // record, the platform may have it already: nothing is sent, and
-        // the user decides in "Pendências da Plataforma".
-        if (e.database != database) {
+        // Kept for a database the server names otherwise (another one, or
+        // this one restored from a backup or moved), or without what tells
+        // this record from another. When it describes this record, the
+        // platform may have it already: nothing is sent, and the user
+        // decides in "Pendências da Plataforma".
+        if (e.database != database || e.confirmFirst) {
+            if (describesRecord(e, *record) && e.database == database)
+                stopWithNotice(notices,
+                               QStringLiteral("A plataforma já tinha aceitado uma operação de um "
+                                              "registro com esta chave (ID: %1), anotada pela "
+                                              "versão anterior do programa sem o que identifica o "
+                                              "registro. Nada foi enviado. Confira e decida em "
+                                              "Sistema > Pendências da Plataforma.")
+                                   .arg(e.platformId));
             if (describesRecord(e, *record))
                 stopWithNotice(notices,
                                QStringLiteral("A plataforma já tinha aceitado uma operação deste "

@@ -58,6 +58,12 @@ QString keptResultsDatabase(Tdm& dm)
     return identity;
 }
 
+QString confirmFirstReason()
+{
+    return QStringLiteral("confirme em Pendências da Plataforma que é deste registro (a versão "
+                          "anterior do programa não anotou o que o identifica)");
+}
+
 QString keptReason(KeptResult result)
 {
     switch (result) {
@@ -158,7 +164,11 @@ void storeKeptResults(Tdm& dm, UserNotices* notices, const QStringList& tables, 
                 QStringLiteral("- %1, %2 (ID: %3)").arg(e.operation, e.description, e.platformId);
             // Each on its own: one the database cannot hold stays kept with
             // its reason, and the others go on.
-            QString why;
+            QString why = confirmFirstReason();
+            if (e.confirmFirst) {
+                kept << what + QStringLiteral(": ") + why;
+                continue;
+            }
             try {
                 const KeptResult result = storeKeptResult(dm, e);
                 if (result == KeptResult::Stored || result == KeptResult::AlreadyStored) {

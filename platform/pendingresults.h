@@ -45,3 +45,5 @@ void storeKeptResultsOnReconnection(Tdm& dm);
 
 // Why a result stays kept, for the user.
 QString keptReason(KeptResult result);
+// Why a result marked PendingResult::confirmFirst stays kept.
+QString confirmFirstReason();

@@ -766,6 +766,47 @@ void TestNothingLost::anOlderJournalsAccountGoesToNoOtherAccount()
                                 u"BCOCODIGO = 2"_s),
              u"-"_s);
     QCOMPARE(keptResults().entries().size(), size_t(1));
+    QCOMPARE(notices.texts.size(), 1);
+    QVERIFY2(notices.texts[0].contains(u"(ID: 77): "_s + confirmFirstReason()),
+             qPrintable(notices.texts[0]));
+
+    // Its button sends nothing while the answer is there; the user, told
+    // to check, says it is not this account's and discards it.
+    const LostOperation& op = operation(2);
+    openRecord(*m_dm, op);
+    m_dialogs->expectNotice(u"A plataforma já tinha aceitado uma operação de um registro com esta "
+                            u"chave (ID: 77), anotada pela versão anterior do programa sem o que "
+                            u"identifica o registro. Nada foi enviado. Confira e decida em "
+                            u"Sistema > Pendências da Plataforma."_s);
+    guarded([&] { op.run(*m_dm, *m_dialogs); });
+    VERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(requestsOf(op).size(), 0);
+    {
+        PendingResultsWindow window;
+        QCOMPARE(window.table->item(0, 5)->text(), confirmFirstReason());
+        m_dialogs->expectQuestion(u"Pendências da Plataforma"_s,
+                                  u"A versão anterior do programa não anotou o que identifica "
+                                  u"este registro (Conta 2 (CNPJ do Cedente: 11111111000111)). "
+                                  u"Confira no painel da plataforma que o ID 77 é dele antes de "
+                                  u"gravar. Gravar no registro o que a plataforma respondeu?"_s,
+                                  false);
+        window.storeButton->click();
+        m_dialogs->expectQuestion(u"Descartar"_s,
+                                  u"Descartar o que a plataforma respondeu a \"Registrar Conta\" "
+                                  u"de Conta 2 (CNPJ do Cedente: 11111111000111) (ID: 77)? O "
+                                  u"registro ficará sem esses valores, e isto não pode ser "
+                                  u"desfeito."_s,
+                                  true);
+        window.discardButton->click();
+        VERIFY_DIALOGS(*m_dialogs);
+    }
+    QCOMPARE(queryText(m_admin, u"select coalesce(BCOCONTAID, '-') from BoletoConta where "
+                                u"BCOCODIGO = 2"_s),
+             u"-"_s);
+    m_dialogs->expectNotice(u"Conta Cadastrada com Sucesso.\rID: 2"_s);
+    guarded([&] { op.run(*m_dm, *m_dialogs); });
+    VERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(requestsOf(op).size(), 1);
 }
 
 void TestNothingLost::aRestoredDatabaseIsSentNothingAgain_data()
