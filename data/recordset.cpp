@@ -31,6 +31,12 @@ qint64 parseInteger(const QString& text, bool* ok)
 
 constexpr quint32 NullBit = 0x80000000u;
 
+QString deletedElsewhere()
+{
+    return QStringLiteral(
+        "Este registro foi excluído em outra estação depois de ser lido aqui. Nada foi gravado.");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Field
@@ -695,17 +701,23 @@ void RecordSet::postEdit()
             changed.push_back(i);
         }
     }
-    if (!changed.empty()) {
+    // The row is read again afterwards, so what other workstations changed
+    // in it shows too.
+    PackedRow stored;
+    if (changed.empty()) {
+        // Nothing to write; the row must still be there.
+        stored = readRow(m_editBuffer);
+        if (!stored)
+            throw Failure(deletedElsewhere());
+    } else {
         const NamedSql& sql = parsed(m_update.ModifySQL(columns));
         if (m_connection->execute(sql.positional, bind(sql, m_editBuffer, m_oldValues)) == 0)
             refuseStaleEdit(changed);
-    }
-    // What other workstations changed in the row shows too. The row is
-    // written: a failed read only leaves it as this workstation has it.
-    PackedRow stored;
-    try {
-        stored = readRow(m_editBuffer);
-    } catch (const Failure&) {
+        // Written: a failed read only leaves the row as this workstation has it.
+        try {
+            stored = readRow(m_editBuffer);
+        } catch (const Failure&) {
+        }
     }
     m_rows[size_t(m_current)] = stored ? std::move(stored) : pack(m_editBuffer);
     m_editBuffer.clear();
@@ -718,8 +730,7 @@ void RecordSet::refuseStaleEdit(const std::vector<int>& changed)
 {
     PackedRow now = readRow(m_oldValues);
     if (!now)
-        throw Failure(QStringLiteral("Este registro foi excluído em outra estação depois de ser "
-                                     "lido aqui. Nada foi gravado."));
+        throw Failure(deletedElsewhere());
     QStringList labels;
     for (int i : changed)
         if (!sameValue(storedValue(now.get(), i), m_oldValues[size_t(i)], i))

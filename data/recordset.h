@@ -171,9 +171,10 @@ public:
     void Edit();
     void Append();
     // An edited row writes only the columns changed since Edit, and only
-    // while nobody else has changed them in the database; refused, the row
-    // stays in edit with the values typed. Once written, the row is read
-    // again, so changes other workstations made to it show.
+    // while nobody else has changed them in the database; refused (or gone
+    // from the database), the row stays in edit with the values typed.
+    // Once posted, the row is read again, so changes other workstations
+    // made to it show.
     void Post();
     void Cancel();
     void Delete();
