@@ -2,6 +2,7 @@
 
 #include "data/errors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,12 @@ qint64 parseInteger(const QString& text, bool* ok)
 }
 
 constexpr quint32 NullBit = 0x80000000u;
+
+QString deletedElsewhere()
+{
+    return QStringLiteral(
+        "Este registro foi excluído em outra estação depois de ser lido aqui. Nada foi gravado.");
+}
 
 } // namespace
 
@@ -117,19 +124,33 @@ void Field::Clear()
 UpdateSql UpdateSql::forTable(const QString& table, const QStringList& columns)
 {
     const QString key = columns.first();
-    QStringList params, assignments;
-    for (const QString& c : columns) {
+    QStringList params;
+    for (const QString& c : columns)
         params << QLatin1Char(':') + c;
-        assignments << QStringLiteral("  %1 = :%1").arg(c);
-    }
     UpdateSql u;
+    u.table = table;
+    u.keyColumn = key;
     u.InsertSQL =
         QStringLiteral("INSERT INTO %1\n(%2)\nVALUES\n(%3)")
             .arg(table, columns.join(QLatin1String(", ")), params.join(QLatin1String(", ")));
-    u.ModifySQL = QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  %1.%3 = :OLD_%3")
-                      .arg(table, assignments.join(QLatin1String(",\n")), key);
     u.DeleteSQL = QStringLiteral("DELETE FROM %1\nWHERE\n  %1.%2 = :OLD_%2").arg(table, key);
+    u.RefreshSQL = QStringLiteral("SELECT %2\nFROM %1\nWHERE\n  %1.%3 = :%3")
+                       .arg(table, columns.join(QLatin1String(", ")), key);
     return u;
+}
+
+QString UpdateSql::ModifySQL(const QStringList& changedColumns) const
+{
+    QStringList assignments;
+    QString where = QStringLiteral("  %1.%2 = :OLD_%2").arg(table, keyColumn);
+    for (const QString& c : changedColumns) {
+        assignments << QStringLiteral("  %1 = :%1").arg(c);
+        // The key is matched already.
+        if (c.compare(keyColumn, Qt::CaseInsensitive) != 0)
+            where += QStringLiteral("\n  AND %1.%2 IS NOT DISTINCT FROM :OLD_%2").arg(table, c);
+    }
+    return QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n%3")
+        .arg(table, assignments.join(QLatin1String(",\n")), where);
 }
 
 // ------------------------------------------------------------ RecordSet
@@ -247,7 +268,12 @@ RecordSet::Value RecordSet::readValue(int row, int field) const
         return {};
     if (row == m_current && (m_state == dsEdit || m_state == dsInsert))
         return m_editBuffer[size_t(field)];
-    const std::optional<std::string_view> bytes = storedCell(row, field);
+    return storedValue(m_rows[size_t(row)].get(), field);
+}
+
+RecordSet::Value RecordSet::storedValue(const char* packed, int field) const
+{
+    const std::optional<std::string_view> bytes = storedCell(packed, field);
     Value v;
     if (!bytes)
         return v;
@@ -259,9 +285,21 @@ RecordSet::Value RecordSet::readValue(int row, int field) const
     return v;
 }
 
+bool RecordSet::sameValue(const Value& a, const Value& b, int field) const
+{
+    if (a.null || b.null)
+        return a.null == b.null;
+    return m_fields[size_t(field)]->DataType() == ColumnKind::Integer ? a.integer == b.integer
+                                                                      : a.text == b.text;
+}
+
 std::optional<std::string_view> RecordSet::storedCell(int row, int field) const
 {
-    const char* packed = m_rows[size_t(row)].get();
+    return storedCell(m_rows[size_t(row)].get(), field);
+}
+
+std::optional<std::string_view> RecordSet::storedCell(const char* packed, int field) const
+{
     if (!packed)
         return std::nullopt;
     quint32 end, begin = 0;
@@ -346,7 +384,18 @@ void RecordSet::Open()
     std::vector<SqlValue> params;
     for (const QString& name : sql.names)
         params.push_back(ParamByName(name).value());
+    m_rows = fetch(sql, params, !m_fixedFields);
+    m_current = m_rows.empty() ? -1 : 0;
+    m_atEnd = false;
+    m_state = dsBrowse;
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+    emit stateChanged(m_state);
+}
 
+std::vector<RecordSet::PackedRow>
+RecordSet::fetch(const NamedSql& sql, const std::vector<SqlValue>& params, bool makeFields)
+{
     // How each selected column is turned into its field's kind.
     enum class Convert
     {
@@ -356,7 +405,7 @@ void RecordSet::Open()
     };
     std::vector<Convert> converts;
     const auto onColumns = [&](const std::vector<ColumnInfo>& columns) {
-        if (!m_fixedFields) {
+        if (makeFields) {
             m_fields.clear();
             for (const ColumnInfo& c : columns)
                 m_fields.push_back(std::make_unique<Field>(
@@ -438,14 +487,14 @@ void RecordSet::Open()
     };
 
     m_connection->query(sql.positional, params, onColumns, onRow);
+    return rows;
+}
 
-    m_rows = std::move(rows);
-    m_current = m_rows.empty() ? -1 : 0;
-    m_atEnd = false;
-    m_state = dsBrowse;
-    emit rowsReset();
-    emit currentRowChanged(m_current);
-    emit stateChanged(m_state);
+RecordSet::PackedRow RecordSet::readRow(const std::vector<Value>& values)
+{
+    const NamedSql& sql = parsed(m_update.RefreshSQL);
+    std::vector<PackedRow> rows = fetch(sql, bind(sql, values, values), false);
+    return rows.empty() ? nullptr : std::move(rows.front());
 }
 
 void RecordSet::Close()
@@ -623,22 +672,98 @@ void RecordSet::Post()
         if (f->Required() && m_editBuffer[size_t(f->Index())].null)
             raise(QStringLiteral("o campo '%1' precisa ter um valor.").arg(f->FieldName()));
 
-    const bool inserting = m_state == dsInsert;
-    const QString& statement = inserting ? m_update.InsertSQL : m_update.ModifySQL;
-    if (statement.isEmpty())
+    if (m_state == dsEdit) {
+        postEdit();
+        return;
+    }
+    if (m_update.InsertSQL.isEmpty())
         raise(QStringLiteral("este conjunto de dados não pode ser gravado."));
-    const NamedSql& sql = parsed(statement);
-    const int affected =
-        m_connection->execute(sql.positional, bind(sql, m_editBuffer, m_oldValues));
-    if (!inserting && affected == 0)
-        raise(QStringLiteral("o registro não existe mais no banco de dados (excluído ou alterado "
-                             "em outra estação). Nada foi gravado."));
+    const NamedSql& sql = parsed(m_update.InsertSQL);
+    m_connection->execute(sql.positional, bind(sql, m_editBuffer, m_oldValues));
 
     m_rows[size_t(m_current)] = pack(m_editBuffer);
     m_editBuffer.clear();
     m_oldValues.clear();
     setState(dsBrowse);
     emit rowChanged(m_current);
+}
+
+void RecordSet::postEdit()
+{
+    if (m_update.table.isEmpty() || m_update.RefreshSQL.isEmpty())
+        raise(QStringLiteral("este conjunto de dados não pode ser gravado."));
+    QStringList columns;
+    std::vector<int> changed;
+    for (const auto& f : m_fields) {
+        const int i = f->Index();
+        if (!sameValue(m_editBuffer[size_t(i)], m_oldValues[size_t(i)], i)) {
+            columns << f->FieldName();
+            changed.push_back(i);
+        }
+    }
+    // The row is read again afterwards, so what other workstations changed
+    // in it shows too.
+    PackedRow stored;
+    if (changed.empty()) {
+        // Nothing to write; the row must still be there.
+        stored = readRow(m_editBuffer);
+        if (!stored)
+            throw Failure(deletedElsewhere());
+    } else {
+        const NamedSql& sql = parsed(m_update.ModifySQL(columns));
+        if (m_connection->execute(sql.positional, bind(sql, m_editBuffer, m_oldValues)) == 0)
+            refuseStaleEdit(changed);
+        // Written: a failed read only leaves the row as this workstation has it.
+        try {
+            stored = readRow(m_editBuffer);
+        } catch (const Failure&) {
+        }
+    }
+    m_rows[size_t(m_current)] = stored ? std::move(stored) : pack(m_editBuffer);
+    m_editBuffer.clear();
+    m_oldValues.clear();
+    setState(dsBrowse);
+    emit rowChanged(m_current);
+}
+
+void RecordSet::refuseStaleEdit(const std::vector<int>& changed)
+{
+    PackedRow now = readRow(m_oldValues);
+    if (!now)
+        throw Failure(deletedElsewhere());
+    QStringList labels;
+    for (int i : changed)
+        if (!sameValue(storedValue(now.get(), i), m_oldValues[size_t(i)], i))
+            labels << QStringLiteral("\"%1\"").arg(m_fields[size_t(i)]->DisplayLabel());
+    // The row as stored now counts as the row read: a cancel shows it, and
+    // posting again writes what was typed over it, knowingly.
+    for (int i = 0; i < FieldCount(); ++i) {
+        const Value v = storedValue(now.get(), i);
+        if (std::find(changed.begin(), changed.end(), i) == changed.end())
+            m_editBuffer[size_t(i)] = v;
+        m_oldValues[size_t(i)] = v;
+    }
+    m_rows[size_t(m_current)] = std::move(now);
+    emit rowChanged(m_current);
+
+    if (labels.isEmpty())
+        throw Failure(QStringLiteral("Este registro foi alterado em outra estação enquanto era "
+                                     "editado aqui. Nada foi gravado; grave de novo."));
+    const QString fields = labels.size() == 1
+                               ? labels.first()
+                               : labels.mid(0, labels.size() - 1).join(QLatin1String(", ")) +
+                                     QLatin1String(" e ") + labels.last();
+    throw Failure(
+        (labels.size() == 1
+             ? QStringLiteral("O campo %1 foi alterado em outra estação depois que este registro "
+                              "foi lido aqui. Nada foi gravado.\r\rAo gravar de novo, o valor "
+                              "desta estação substitui o de lá; ao cancelar a alteração, fica o "
+                              "de lá.")
+             : QStringLiteral("Os campos %1 foram alterados em outra estação depois que este "
+                              "registro foi lido aqui. Nada foi gravado.\r\rAo gravar de novo, os "
+                              "valores desta estação substituem os de lá; ao cancelar a "
+                              "alteração, ficam os de lá."))
+            .arg(fields));
 }
 
 void RecordSet::Cancel()

@@ -97,11 +97,22 @@ private:
 struct UpdateSql
 {
     QString InsertSQL;
-    QString ModifySQL;
     QString DeleteSQL;
+    // Reads the row whose key is :key again, its columns in the record set's
+    // order.
+    QString RefreshSQL;
+    // Without them an edited row cannot be written back.
+    QString table;
+    QString keyColumn;
 
-    // The insert, update and delete of a table whose rows are identified by
-    // one key column; the column list starts with the key.
+    // The update of an edited row: sets only the columns given, on the row
+    // with the key as read, and only while each of them still holds the
+    // value read. Another workstation's change to one of them since makes
+    // it match no row; its changes to the others are left alone.
+    QString ModifySQL(const QStringList& changedColumns) const;
+
+    // The statements of a table whose rows are identified by one key
+    // column; the column list starts with the key.
     static UpdateSql forTable(const QString& table, const QStringList& columns);
 };
 
@@ -159,6 +170,11 @@ public:
 
     void Edit();
     void Append();
+    // An edited row writes only the columns changed since Edit, and only
+    // while nobody else has changed them in the database; refused (or gone
+    // from the database), the row stays in edit with the values typed.
+    // Once posted, the row is read again, so changes other workstations
+    // made to it show.
     void Post();
     void Cancel();
     void Delete();
@@ -199,12 +215,23 @@ private:
     Value readValue(int row, int field) const;
     // The bytes a stored row holds for a field; nullopt for null.
     std::optional<std::string_view> storedCell(int row, int field) const;
+    std::optional<std::string_view> storedCell(const char* packed, int field) const;
+    Value storedValue(const char* packed, int field) const;
+    bool sameValue(const Value& a, const Value& b, int field) const;
     Value& editValue(int field);
     void setState(TDataSetState state);
     void setCurrent(int row);
     void checkBrowseMode();
-    void loadEditBuffer(int row);
     PackedRow pack(const std::vector<Value>& values) const;
+    // Runs a select of the record set's columns and packs its rows; with
+    // `makeFields` the fields are made from its columns first.
+    std::vector<PackedRow> fetch(const NamedSql& sql, const std::vector<SqlValue>& params,
+                                 bool makeFields);
+    // The row of the key `values` hold, as the database has it now; null
+    // when there is none.
+    PackedRow readRow(const std::vector<Value>& values);
+    void postEdit();
+    [[noreturn]] void refuseStaleEdit(const std::vector<int>& changed);
     std::vector<SqlValue> bind(const NamedSql& sql, const std::vector<Value>& current,
                                const std::vector<Value>& old) const;
     const NamedSql& parsed(const QString& sql) const;

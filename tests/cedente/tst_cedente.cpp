@@ -46,6 +46,8 @@ private slots:
     void alterOnAnEmptyList_data();
     void alterOnAnEmptyList();
     void alterSavesOrDiscards();
+    void saveOfARowChangedElsewhere_data();
+    void saveOfARowChangedElsewhere();
     void dataWindowLayout();
     void ctrlDeleteInTheBeneficiaryGridOnly_data();
     void ctrlDeleteInTheBeneficiaryGridOnly();
@@ -303,6 +305,108 @@ void TestCedente::alterSavesOrDiscards()
     QCOMPARE(text(u"select BCERAZAO from BoletoCedente where BCECODIGO = 2"_s), u"dois alterado"_s);
     QCOMPARE(m_frm->RxDBGrid1->model()->index(1, 8).data().toString(), u"dois alterado"_s);
     QCOMPARE(count(u"select count(*) from BoletoCedente"_s), 2);
+}
+
+void TestCedente::saveOfARowChangedElsewhere_data()
+{
+    // How the new telephone is saved: "Gravar" in the data-entry window, or
+    // a move to another row of the list with the change pending (as a
+    // platform reply that could not be stored leaves it). What another
+    // workstation does after the list was read ("delete", or what it sets),
+    // and the message the save is refused with (none: it is saved).
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("refusal");
+    for (const QString& how : {u"Gravar"_s, u"move"_s}) {
+        QTest::addRow("%s, registered elsewhere", qPrintable(how))
+            << how << u"BCEIDCEDENTE = '77', BCETOKEN = 'token-a'"_s << QString();
+        QTest::addRow("%s, registered and telephone changed elsewhere", qPrintable(how))
+            << how << u"BCEIDCEDENTE = '77', BCETELEFONE = '1133334444'"_s
+            << u"O campo \"Telefone\" foi alterado em outra estação"_s;
+        QTest::addRow("%s, deleted elsewhere", qPrintable(how))
+            << how << u"delete"_s << u"Este registro foi excluído em outra estação"_s;
+    }
+}
+
+void TestCedente::saveOfARowChangedElsewhere()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, refusal);
+    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCETELEFONE) "
+                    u"values (1, 'um', '1100000000')"_s,
+                    {});
+    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO) values (2, 'dois')"_s, {});
+    m_dm->qrBoletoCedente->Close();
+    m_dm->qrBoletoCedente->Open();
+    m_admin.execute(elsewhere == u"delete"_s
+                        ? u"delete from BoletoCedente where BCECODIGO = 1"_s
+                        : u"update BoletoCedente set "_s + elsewhere + u" where BCECODIGO = 1"_s,
+                    {});
+    const QString typed = u"11999998888"_s;
+    const QString storedBefore =
+        text(u"select BCETELEFONE from BoletoCedente where BCECODIGO = 1"_s);
+    QAbstractItemModel* grid = m_frm->RxDBGrid1->model();
+    const int idColumn = 1, telephoneColumn = 16;
+    if (!refusal.isEmpty())
+        m_dialogs->expectError(refusal);
+
+    if (how == u"Gravar"_s) {
+        bool checked = false;
+        onModal([&](QWidget* modal) {
+            auto* dados = dataWindow<TfrmCedenteDados>(modal);
+            QVERIFY(dados);
+            retype(dados->dbTelefone, typed);
+            dados->btnGravar->click();
+            if (!refusal.isEmpty()) {
+                // The window stays with what was typed, and shows the rest
+                // as stored now.
+                QVERIFY(dados->isVisible());
+                QCOMPARE(m_dm->qrBoletoCedente->State(), dsEdit);
+                QCOMPARE(dados->dbTelefone->text(), typed);
+                if (elsewhere != u"delete"_s)
+                    QCOMPARE(dados->DBEdit12->text(), u"77"_s);
+                dados->btnCancelar->click();
+            }
+            checked = true;
+        });
+        m_frm->btnAltera->click();
+        QVERIFY(checked);
+        QCOMPARE(m_dm->qrBoletoCedente->State(), dsBrowse);
+    } else {
+        m_dm->qrBoletoCedente->Edit();
+        m_dm->qrBoletoCedenteBCETELEFONE->SetAsString(typed);
+        clickCell(m_frm->RxDBGrid1, 1, 0);
+        if (!refusal.isEmpty()) {
+            // Not moved, still in edit with the telephone typed.
+            QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 0);
+            QCOMPARE(m_frm->RxDBGrid1->currentIndex().row(), 0);
+            QCOMPARE(m_dm->qrBoletoCedente->State(), dsEdit);
+            QCOMPARE(grid->index(0, telephoneColumn).data().toString(), typed);
+        } else {
+            QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 1);
+            QCOMPARE(m_dm->qrBoletoCedente->State(), dsBrowse);
+        }
+    }
+    VERIFY_DIALOGS(*m_dialogs);
+
+    const QString stored = text(u"select BCETELEFONE from BoletoCedente where BCECODIGO = 1"_s);
+    QCOMPARE(stored, refusal.isEmpty() ? typed : storedBefore);
+    if (elsewhere != u"delete"_s) {
+        // What the other workstation stored is kept, and shown.
+        QCOMPARE(text(u"select BCEIDCEDENTE from BoletoCedente where BCECODIGO = 1"_s), u"77"_s);
+        QCOMPARE(grid->index(0, idColumn).data().toString(), u"77"_s);
+        if (how == u"Gravar"_s)
+            QCOMPARE(grid->index(0, telephoneColumn).data().toString(), stored);
+    }
+    if (how == u"move"_s && !refusal.isEmpty() && elsewhere != u"delete"_s) {
+        // Moving again saves what was typed over the other workstation's
+        // telephone, now knowingly.
+        clickCell(m_frm->RxDBGrid1, 1, 0);
+        QCOMPARE(m_dm->qrBoletoCedente->RecNo(), 1);
+        QCOMPARE(text(u"select BCETELEFONE from BoletoCedente where BCECODIGO = 1"_s), typed);
+        QCOMPARE(text(u"select BCEIDCEDENTE from BoletoCedente where BCECODIGO = 1"_s), u"77"_s);
+    }
 }
 
 void TestCedente::dataWindowLayout()

@@ -35,6 +35,9 @@ private slots:
     void unicodeAndQuotesRoundTrip();
     void agreementDatesAreStored();
     void parametersSelectRows();
+    void editWritesOnlyWhatChangedUnlessChangedElsewhere_data();
+    void editWritesOnlyWhatChangedUnlessChangedElsewhere();
+    void updateOfARowDeletedElsewhereFails_data();
     void updateOfARowDeletedElsewhereFails();
     void secondWorkstationPostingTheSameKeyIsRefused();
     void noTransactionStaysOpenAfterARead();
@@ -45,6 +48,7 @@ private:
     void sql(const QString& statement);
     int count(const QString& select);
     void appendCedente(const QString& razao);
+    QStringList storedCedente(int codigo);
 
     TestServer m_server;
     QString m_path;
@@ -78,6 +82,35 @@ void TestRecordSet::appendCedente(const QString& razao)
     m_dm->qrBoletoCedenteBCERAZAO->SetAsString(razao);
     m_dm->qrBoletoCedente->Post();
 }
+
+// Every column of a beneficiary as the database holds it, "<null>" for null.
+QStringList TestRecordSet::storedCedente(int codigo)
+{
+    QStringList names, row;
+    for (int i = 0; i < m_dm->qrBoletoCedente->FieldCount(); ++i)
+        names << m_dm->qrBoletoCedente->Fields(i).FieldName();
+    m_admin.query(u"select "_s + names.join(u", "_s) + u" from BoletoCedente where BCECODIGO = ?"_s,
+                  {SqlValue::fromInteger(codigo)}, {}, [&](const RowView& view) {
+                      for (int i = 0; i < names.size(); ++i) {
+                          const std::string_view t = view.isNull(i) ? "<null>" : view.utf8(i);
+                          row << (i == 0 && !view.isNull(i)
+                                      ? QString::number(view.integer(i))
+                                      : QString::fromUtf8(t.data(), qsizetype(t.size())));
+                      }
+                  });
+    return row;
+}
+
+namespace {
+// The current row of a record set, as storedCedente gives it.
+QStringList currentRow(const RecordSet* set)
+{
+    QStringList row;
+    for (int i = 0; i < set->FieldCount(); ++i)
+        row << (set->Fields(i).IsNull() ? u"<null>"_s : set->Fields(i).AsString());
+    return row;
+}
+} // namespace
 
 void TestRecordSet::initTestCase()
 {
@@ -511,17 +544,122 @@ void TestRecordSet::parametersSelectRows()
     sql(u"delete from usuarios"_s);
 }
 
+void TestRecordSet::editWritesOnlyWhatChangedUnlessChangedElsewhere_data()
+{
+    // What another workstation sets after this one read the row, what this
+    // one then types ("FIELD=value"), and the labels of the fields its post
+    // is refused for (none: it is saved).
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("refusedFor");
+
+    const QString registered =
+        u"BCEIDCEDENTE = '77', BCETOKEN = 'token-a', BCESITUACAO = 'ATIVO'"_s;
+    QTest::newRow("registered elsewhere, telephone typed here")
+        << registered << QStringList{u"BCETELEFONE=11999998888"_s} << QStringList();
+    QTest::newRow("telephone changed elsewhere, platform reply stored here")
+        << u"BCETELEFONE = '1133334444'"_s
+        << QStringList{u"BCEIDCEDENTE=78"_s, u"BCETOKEN=token-b"_s, u"BCESITUACAO=ATIVO"_s}
+        << QStringList();
+    QTest::newRow("nothing typed here") << registered << QStringList() << QStringList();
+    QTest::newRow("telephone changed on both")
+        << u"BCETELEFONE = '1133334444'"_s << QStringList{u"BCETELEFONE=11999998888"_s}
+        << QStringList{u"Telefone"_s};
+    QTest::newRow("registered on both")
+        << registered << QStringList{u"BCEIDCEDENTE=78"_s, u"BCETOKEN=token-b"_s}
+        << QStringList{u"ID Cedente"_s, u"TOKEN"_s};
+    QTest::newRow("null made empty elsewhere")
+        << u"BCECOMPLEMENTO = ''"_s << QStringList{u"BCECOMPLEMENTO=sala 2"_s}
+        << QStringList{u"Complemento"_s};
+    QTest::newRow("empty made null elsewhere")
+        << u"BCEBAIRRO = null"_s << QStringList{u"BCEBAIRRO=Centro"_s} << QStringList{u"Bairro"_s};
+    QTest::newRow("one of three typed changed elsewhere")
+        << u"BCEEMAIL = 'b@um.example', BCEFANTASIA = 'Um'"_s
+        << QStringList{u"BCETELEFONE=11999998888"_s, u"BCEEMAIL=c@um.example"_s,
+                       u"BCERAZAO=um alterado"_s}
+        << QStringList{u"e-mail"_s};
+}
+
+void TestRecordSet::editWritesOnlyWhatChangedUnlessChangedElsewhere()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, refusedFor);
+    sql(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCETELEFONE, BCEEMAIL, BCEBAIRRO) "
+        u"values (1, 'um', '1100000000', 'a@um.example', '')"_s);
+    sql(u"insert into BoletoCedente (BCECODIGO, BCERAZAO) values (2, 'dois')"_s);
+    RecordSet* set = m_dm->qrBoletoCedente;
+    set->Open();
+    sql(u"update BoletoCedente set "_s + elsewhere + u" where BCECODIGO = 1"_s);
+    const QStringList before = storedCedente(1);
+    QStringList expected = before;
+    set->Edit();
+    for (const QString& t : typed) {
+        Field& f = set->FieldByName(t.section(u'=', 0, 0));
+        f.SetAsString(t.section(u'=', 1));
+        expected[f.Index()] = t.section(u'=', 1);
+    }
+
+    if (refusedFor.isEmpty()) {
+        set->Post();
+        QCOMPARE(set->State(), dsBrowse);
+        QCOMPARE(storedCedente(1), expected);
+        // Read again: what the other workstation stored shows here too.
+        QCOMPARE(currentRow(set), expected);
+        QCOMPARE(storedCedente(2).value(1), u"dois"_s);
+        return;
+    }
+    try {
+        set->Post();
+        QFAIL("the post was accepted");
+    } catch (const Failure& e) {
+        for (const QString& label : refusedFor)
+            QVERIFY2(e.message().contains(u'"' + label + u'"'), qPrintable(e.message()));
+        QCOMPARE(e.message().count(u'"'), 2 * refusedFor.size()); // no other field named
+        QVERIFY2(e.message().contains(u"Nada foi gravado"_s), qPrintable(e.message()));
+    }
+    QCOMPARE(storedCedente(1), before);
+    // Still in edit with what was typed; the rest as the database has it now.
+    QCOMPARE(set->State(), dsEdit);
+    QCOMPARE(currentRow(set), expected);
+
+    // Posted again, what was typed goes over the other workstation's values,
+    // and only that.
+    set->Post();
+    QCOMPARE(set->State(), dsBrowse);
+    QCOMPARE(storedCedente(1), expected);
+    QCOMPARE(currentRow(set), expected);
+}
+
+void TestRecordSet::updateOfARowDeletedElsewhereFails_data()
+{
+    QTest::addColumn<QString>("razao");
+    QTest::newRow("changed") << u"alterado"_s;
+    QTest::newRow("nothing changed") << u"um"_s;
+}
+
 void TestRecordSet::updateOfARowDeletedElsewhereFails()
 {
+    QFETCH(QString, razao);
     sql(u"insert into BoletoCedente (BCECODIGO, BCERAZAO) values (1, 'um')"_s);
     RecordSet* set = m_dm->qrBoletoCedente;
     set->Open();
     sql(u"delete from BoletoCedente"_s);
     set->Edit();
-    m_dm->qrBoletoCedenteBCERAZAO->SetAsString(u"alterado"_s);
-    QVERIFY_THROWS_EXCEPTION(Failure, set->Post());
-    QCOMPARE(set->State(), dsEdit);
-    QCOMPARE(m_dm->qrBoletoCedenteBCERAZAO->AsString(), u"alterado"_s);
+    m_dm->qrBoletoCedenteBCERAZAO->SetAsString(razao);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            set->Post();
+            QFAIL("the post was accepted");
+        } catch (const Failure& e) {
+            QVERIFY2(e.message().contains(u"excluído em outra estação"_s), qPrintable(e.message()));
+        }
+        QCOMPARE(set->State(), dsEdit);
+        QCOMPARE(m_dm->qrBoletoCedenteBCERAZAO->AsString(), razao);
+    }
+    QCOMPARE(count(u"select count(*) from BoletoCedente"_s), 0);
+    set->Cancel();
+    QCOMPARE(m_dm->qrBoletoCedenteBCERAZAO->AsString(), u"um"_s);
 }
 
 void TestRecordSet::secondWorkstationPostingTheSameKeyIsRefused()

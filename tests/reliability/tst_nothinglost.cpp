@@ -287,6 +287,10 @@ void TestNothingLost::init()
     m_dialogs->expectNotice(u"Convênio Cadastrado com Sucesso.\rID: 1"_s);
     guarded([&] { operation(4).run(*m_dm, *m_dialogs); });
     VERIFY_DIALOGS(*m_dialogs);
+    // An update within the second of the registration answers the same
+    // stamps (they count seconds), which leaves nothing to store.
+    m_admin.execute(
+        u"update BoletoConvenio set BCVCONVENIODATAATUALIZADO = null where BCVCODIGO = 2"_s, {});
     // A program of its own from here on: its statements are prepared with
     // the tables' rules as the faults below make them.
     m_dm.reset();
