@@ -96,6 +96,13 @@ public:
              " confirm_first integer not null default 0)");
         exec("create index if not exists kept_result_record"
              " on kept_result (database, table_name, record_key)");
+        // A file made before the column existed.
+        bool confirmFirst = false;
+        run("pragma table_info(kept_result)", {}, [&](sqlite3_stmt* st) {
+            confirmFirst = confirmFirst || text(st, 1) == QLatin1String("confirm_first");
+        });
+        if (!confirmFirst)
+            exec("alter table kept_result add column confirm_first integer not null default 0");
     }
     [[noreturn]] void fail() const
     {
