@@ -1,9 +1,11 @@
 // The record sets of the data module against a real database: states,
 // statements, key allocation, value handling and a second workstation.
+#include "data/codepage.h"
 #include "data/errors.h"
 #include "data/untDM.h"
 #include "support/testserver.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +39,8 @@ private slots:
     void parametersSelectRows();
     void editWritesOnlyWhatChangedUnlessChangedElsewhere_data();
     void editWritesOnlyWhatChangedUnlessChangedElsewhere();
+    void editOfATextReadThroughTheCodePage_data();
+    void editOfATextReadThroughTheCodePage();
     void updateOfARowDeletedElsewhereFails_data();
     void updateOfARowDeletedElsewhereFails();
     void secondWorkstationPostingTheSameKeyIsRefused();
@@ -629,6 +633,53 @@ void TestRecordSet::editWritesOnlyWhatChangedUnlessChangedElsewhere()
     QCOMPARE(set->State(), dsBrowse);
     QCOMPARE(storedCedente(1), expected);
     QCOMPARE(currentRow(set), expected);
+}
+
+void TestRecordSet::editOfATextReadThroughTheCodePage_data()
+{
+    // A database whose texts have no character set holds the bytes of
+    // whichever workstation wrote them: the code page of the one that wrote
+    // the name, of the one that edits it, and the name as written.
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("both WIN1252") << u"WIN1252"_s << u"WIN1252"_s << u"JOSÉ"_s;
+    QTest::newRow("written in WIN1252, edited in UTF8") << u"WIN1252"_s << u"UTF8"_s << u"JOSÉ"_s;
+    QTest::newRow("written in UTF8, edited in WIN1252") << u"UTF8"_s << u"WIN1252"_s << u"ÁGUA"_s;
+}
+
+void TestRecordSet::editOfATextReadThroughTheCodePage()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, editor);
+    QFETCH(QString, name);
+    Connection other;
+    const QString path = m_server.createDatabase(other, u"nonetext"_s, false);
+    static const QRegularExpression text(u"VARCHAR\\((\\d+)\\)"_s);
+    other.executeScript(readTextFile(sourcePath(u"data/schema.sql"_s))
+                            .replace(text, u"VARCHAR(\\1) CHARACTER SET NONE"_s));
+    other.setCodePage(*CodePage::byName(writer));
+    other.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCETELEFONE) "
+                  u"values (1, ?, '1100000000')"_s,
+                  {SqlValue::fromText(name)});
+
+    auto module = std::make_unique<Tdm>(&m_notices);
+    m_server.useDatabase(*module, path);
+    module->BcoDados.setCodePage(*CodePage::byName(editor));
+    module->BcoDados.Connect();
+    RecordSet* set = module->qrBoletoCedente;
+    set->Open();
+    const QString read = module->qrBoletoCedenteBCERAZAO->AsString();
+    // Nobody else touches the row: the name typed over it is saved at once.
+    set->Edit();
+    module->qrBoletoCedenteBCERAZAO->SetAsString(u"JOÃO DA SILVA"_s);
+    try {
+        set->Post();
+    } catch (const Failure& e) {
+        QFAIL(qPrintable(u"read as \"%1\", refused: %2"_s.arg(read, e.message())));
+    }
+    QCOMPARE(set->State(), dsBrowse);
+    QCOMPARE(module->qrBoletoCedenteBCERAZAO->AsString(), u"JOÃO DA SILVA"_s);
 }
 
 void TestRecordSet::updateOfARowDeletedElsewhereFails_data()
