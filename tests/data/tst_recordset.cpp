@@ -569,6 +569,9 @@ void TestRecordSet::editWritesOnlyWhatChangedUnlessChangedElsewhere_data()
     QTest::newRow("telephone changed on both")
         << u"BCETELEFONE = '1133334444'"_s << QStringList{u"BCETELEFONE=11999998888"_s}
         << QStringList{u"Telefone"_s};
+    QTest::newRow("telephone changed to the same number on both")
+        << u"BCETELEFONE = '11999998888'"_s
+        << QStringList{u"BCETELEFONE=11999998888"_s, u"BCEEMAIL=c@um.example"_s} << QStringList();
     QTest::newRow("registered on both")
         << registered << QStringList{u"BCEIDCEDENTE=78"_s, u"BCETOKEN=token-b"_s}
         << QStringList{u"ID Cedente"_s, u"TOKEN"_s};
