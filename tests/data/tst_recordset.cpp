@@ -44,6 +44,7 @@ private slots:
     void updateOfARowDeletedElsewhereFails_data();
     void updateOfARowDeletedElsewhereFails();
     void secondWorkstationPostingTheSameKeyIsRefused();
+    void editOfARowWhoseKeyWasGivenToANewOneElsewhere();
     void noTransactionStaysOpenAfterARead();
     void companyDeleteMatchesRowsWithoutCode();
 
@@ -747,6 +748,42 @@ void TestRecordSet::secondWorkstationPostingTheSameKeyIsRefused()
     QCOMPARE(other->qrBoletoCedenteBCECODIGO->AsInteger(), 1);
     QCOMPARE(count(u"select count(*) from BoletoCedente"_s), 2);
     QCOMPARE(count(u"select count(distinct BCERAZAO) from BoletoCedente"_s), 2);
+}
+
+void TestRecordSet::editOfARowWhoseKeyWasGivenToANewOneElsewhere()
+{
+    sql(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (1, 'um', '11')"_s);
+    sql(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (2, 'dois', '22')"_s);
+    RecordSet* set = m_dm->qrBoletoCedente;
+    set->Open();
+    set->Last();
+    QCOMPARE(m_dm->qrBoletoCedenteBCERAZAO->AsString(), u"dois"_s);
+
+    // Another workstation deletes "dois" and registers another beneficiary,
+    // which takes the largest key again.
+    auto other = newModule();
+    other->qrBoletoCedente->Open();
+    other->qrBoletoCedente->Last();
+    other->qrBoletoCedente->Delete();
+    other->qrBoletoCedente->Append();
+    other->qrBoletoCedenteBCERAZAO->SetAsString(u"outra"_s);
+    other->qrBoletoCedenteBCECNPJ->SetAsString(u"33"_s);
+    other->qrBoletoCedente->Post();
+    QCOMPARE(other->qrBoletoCedenteBCECODIGO->AsInteger(), 2);
+    const QStringList outra = storedCedente(2);
+
+    // Here "dois" gets a telephone: it is gone, and "outra" is not it.
+    set->Edit();
+    m_dm->qrBoletoCedenteBCETELEFONE->SetAsString(u"11999998888"_s);
+    try {
+        set->Post();
+        QFAIL(qPrintable(u"saved into another beneficiary: "_s + storedCedente(2).join(u", "_s)));
+    } catch (const Failure& e) {
+        QVERIFY2(e.message().contains(u"excluído em outra estação"_s), qPrintable(e.message()));
+    }
+    QCOMPARE(storedCedente(2), outra);
+    QCOMPARE(set->State(), dsEdit);
+    QCOMPARE(m_dm->qrBoletoCedenteBCETELEFONE->AsString(), u"11999998888"_s);
 }
 
 void TestRecordSet::noTransactionStaysOpenAfterARead()
