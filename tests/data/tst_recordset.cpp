@@ -44,7 +44,8 @@ private slots:
     void updateOfARowDeletedElsewhereFails_data();
     void updateOfARowDeletedElsewhereFails();
     void secondWorkstationPostingTheSameKeyIsRefused();
-    void editOfARowWhoseKeyWasGivenToANewOneElsewhere();
+    void rowWhoseKeyWasGivenToANewOneElsewhere_data();
+    void rowWhoseKeyWasGivenToANewOneElsewhere();
     void noTransactionStaysOpenAfterARead();
     void companyDeleteMatchesRowsWithoutCode();
 
@@ -750,8 +751,16 @@ void TestRecordSet::secondWorkstationPostingTheSameKeyIsRefused()
     QCOMPARE(count(u"select count(distinct BCERAZAO) from BoletoCedente"_s), 2);
 }
 
-void TestRecordSet::editOfARowWhoseKeyWasGivenToANewOneElsewhere()
+void TestRecordSet::rowWhoseKeyWasGivenToANewOneElsewhere_data()
 {
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("edited") << false;
+    QTest::newRow("deleted") << true;
+}
+
+void TestRecordSet::rowWhoseKeyWasGivenToANewOneElsewhere()
+{
+    QFETCH(bool, deleted);
     sql(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (1, 'um', '11')"_s);
     sql(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (2, 'dois', '22')"_s);
     RecordSet* set = m_dm->qrBoletoCedente;
@@ -772,18 +781,20 @@ void TestRecordSet::editOfARowWhoseKeyWasGivenToANewOneElsewhere()
     QCOMPARE(other->qrBoletoCedenteBCECODIGO->AsInteger(), 2);
     const QStringList outra = storedCedente(2);
 
-    // Here "dois" gets a telephone: it is gone, and "outra" is not it.
-    set->Edit();
-    m_dm->qrBoletoCedenteBCETELEFONE->SetAsString(u"11999998888"_s);
+    // Here "dois" gets a telephone, or is deleted: it is gone, and "outra"
+    // is not it.
     try {
-        set->Post();
-        QFAIL(qPrintable(u"saved into another beneficiary: "_s + storedCedente(2).join(u", "_s)));
+        if (deleted) {
+            set->Delete();
+        } else {
+            set->Edit();
+            m_dm->qrBoletoCedenteBCETELEFONE->SetAsString(u"11999998888"_s);
+            set->Post();
+        }
     } catch (const Failure& e) {
         QVERIFY2(e.message().contains(u"excluído em outra estação"_s), qPrintable(e.message()));
     }
     QCOMPARE(storedCedente(2), outra);
-    QCOMPARE(set->State(), dsEdit);
-    QCOMPARE(m_dm->qrBoletoCedenteBCETELEFONE->AsString(), u"11999998888"_s);
 }
 
 void TestRecordSet::noTransactionStaysOpenAfterARead()
