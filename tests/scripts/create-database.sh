@@ -228,6 +228,11 @@ chmod +x "$tmp/bin/isql-fb"
 if PATH=$tmp/bin:$PATH create "$db" >/dev/null 2>&1; then fail "a killed run succeeded"; fi
 [ "$(snapshot "$db")" = "$before" ] || fail "a killed run left changes: $(diff <(echo "$before") <(snapshot "$db"))"
 out=$(create "$db" 2>&1) || fail "the run after a killed one failed: $out"
+# The BoletoConta made by hand lacks nearly all of the program's columns:
+# the run says so, naming them, rather than only that it was left alone.
+grep -q 'warning: BoletoConta lacks .*BCOCONTAID' <<<"$out" ||
+  fail "did not warn that the BoletoConta made by hand lacks columns: $out"
+grep -q 'warning: BoletoCe\|warning: BoletoConv' <<<"$out" && fail "warned about a table it made: $out"
 [ "$(value "$db" "$boleto_tables")" = 3 ] || fail "the missing tables were not added"
 [ "$(value "$db" "select count(*) from rdb\$relation_fields where rdb\$relation_name = 'BOLETOCONTA'")" = 1 ] ||
   fail "the existing BoletoConta was changed"
