@@ -145,9 +145,12 @@ QString UpdateSql::ModifySQL(const QStringList& changedColumns) const
     QString where = QStringLiteral("  %1.%2 = :OLD_%2").arg(table, keyColumn);
     for (const QString& c : changedColumns) {
         assignments << QStringLiteral("  %1 = :%1").arg(c);
-        // The key is matched already.
+        // The key is matched already. A column another workstation set to
+        // the value typed here is no conflict.
         if (c.compare(keyColumn, Qt::CaseInsensitive) != 0)
-            where += QStringLiteral("\n  AND %1.%2 IS NOT DISTINCT FROM :OLD_%2").arg(table, c);
+            where += QStringLiteral("\n  AND (%1.%2 IS NOT DISTINCT FROM :OLD_%2"
+                                    " OR %1.%2 IS NOT DISTINCT FROM :%2)")
+                         .arg(table, c);
     }
     return QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n%3")
         .arg(table, assignments.join(QLatin1String(",\n")), where);
@@ -733,7 +736,8 @@ void RecordSet::refuseStaleEdit(const std::vector<int>& changed)
         throw Failure(deletedElsewhere());
     QStringList labels;
     for (int i : changed)
-        if (!sameValue(storedValue(now.get(), i), m_oldValues[size_t(i)], i))
+        if (!sameValue(storedValue(now.get(), i), m_oldValues[size_t(i)], i) &&
+            !sameValue(storedValue(now.get(), i), m_editBuffer[size_t(i)], i))
             labels << QStringLiteral("\"%1\"").arg(m_fields[size_t(i)]->DisplayLabel());
     // The row as stored now counts as the row read: a cancel shows it, and
     // posting again writes what was typed over it, knowingly.

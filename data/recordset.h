@@ -107,8 +107,8 @@ struct UpdateSql
 
     // The update of an edited row: sets only the columns given, on the row
     // with the key as read, and only while each of them still holds the
-    // value read. Another workstation's change to one of them since makes
-    // it match no row; its changes to the others are left alone.
+    // value read (or already holds the value to be written). Another workstation's change to one of
+    // them since makes it match no row; its changes to the others are left alone.
     QString ModifySQL(const QStringList& changedColumns) const;
 
     // The statements of a table whose rows are identified by one key

@@ -1,9 +1,11 @@
 // The record sets of the data module against a real database: states,
 // statements, key allocation, value handling and a second workstation.
+#include "data/codepage.h"
 #include "data/errors.h"
 #include "data/untDM.h"
 #include "support/testserver.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,9 +39,13 @@ private slots:
     void parametersSelectRows();
     void editWritesOnlyWhatChangedUnlessChangedElsewhere_data();
     void editWritesOnlyWhatChangedUnlessChangedElsewhere();
+    void editOfATextReadThroughTheCodePage_data();
+    void editOfATextReadThroughTheCodePage();
     void updateOfARowDeletedElsewhereFails_data();
     void updateOfARowDeletedElsewhereFails();
     void secondWorkstationPostingTheSameKeyIsRefused();
+    void rowWhoseKeyWasGivenToANewOneElsewhere_data();
+    void rowWhoseKeyWasGivenToANewOneElsewhere();
     void noTransactionStaysOpenAfterARead();
     void companyDeleteMatchesRowsWithoutCode();
 
@@ -565,6 +571,9 @@ void TestRecordSet::editWritesOnlyWhatChangedUnlessChangedElsewhere_data()
     QTest::newRow("telephone changed on both")
         << u"BCETELEFONE = '1133334444'"_s << QStringList{u"BCETELEFONE=11999998888"_s}
         << QStringList{u"Telefone"_s};
+    QTest::newRow("telephone changed to the same number on both")
+        << u"BCETELEFONE = '11999998888'"_s
+        << QStringList{u"BCETELEFONE=11999998888"_s, u"BCEEMAIL=c@um.example"_s} << QStringList();
     QTest::newRow("registered on both")
         << registered << QStringList{u"BCEIDCEDENTE=78"_s, u"BCETOKEN=token-b"_s}
         << QStringList{u"ID Cedente"_s, u"TOKEN"_s};
@@ -631,6 +640,53 @@ void TestRecordSet::editWritesOnlyWhatChangedUnlessChangedElsewhere()
     QCOMPARE(currentRow(set), expected);
 }
 
+void TestRecordSet::editOfATextReadThroughTheCodePage_data()
+{
+    // A database whose texts have no character set holds the bytes of
+    // whichever workstation wrote them: the code page of the one that wrote
+    // the name, of the one that edits it, and the name as written.
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("both WIN1252") << u"WIN1252"_s << u"WIN1252"_s << u"JOSÉ"_s;
+    QTest::newRow("written in WIN1252, edited in UTF8") << u"WIN1252"_s << u"UTF8"_s << u"JOSÉ"_s;
+    QTest::newRow("written in UTF8, edited in WIN1252") << u"UTF8"_s << u"WIN1252"_s << u"ÁGUA"_s;
+}
+
+void TestRecordSet::editOfATextReadThroughTheCodePage()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, editor);
+    QFETCH(QString, name);
+    Connection other;
+    const QString path = m_server.createDatabase(other, u"nonetext"_s, false);
+    static const QRegularExpression text(u"VARCHAR\\((\\d+)\\)"_s);
+    other.executeScript(readTextFile(sourcePath(u"data/schema.sql"_s))
+                            .replace(text, u"VARCHAR(\\1) CHARACTER SET NONE"_s));
+    other.setCodePage(*CodePage::byName(writer));
+    other.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCETELEFONE) "
+                  u"values (1, ?, '1100000000')"_s,
+                  {SqlValue::fromText(name)});
+
+    auto module = std::make_unique<Tdm>(&m_notices);
+    m_server.useDatabase(*module, path);
+    module->BcoDados.setCodePage(*CodePage::byName(editor));
+    module->BcoDados.Connect();
+    RecordSet* set = module->qrBoletoCedente;
+    set->Open();
+    const QString read = module->qrBoletoCedenteBCERAZAO->AsString();
+    // Nobody else touches the row: the name typed over it is saved at once.
+    set->Edit();
+    module->qrBoletoCedenteBCERAZAO->SetAsString(u"JOÃO DA SILVA"_s);
+    try {
+        set->Post();
+    } catch (const Failure& e) {
+        QFAIL(qPrintable(u"read as \"%1\", refused: %2"_s.arg(read, e.message())));
+    }
+    QCOMPARE(set->State(), dsBrowse);
+    QCOMPARE(module->qrBoletoCedenteBCERAZAO->AsString(), u"JOÃO DA SILVA"_s);
+}
+
 void TestRecordSet::updateOfARowDeletedElsewhereFails_data()
 {
     QTest::addColumn<QString>("razao");
@@ -693,6 +749,52 @@ void TestRecordSet::secondWorkstationPostingTheSameKeyIsRefused()
     QCOMPARE(other->qrBoletoCedenteBCECODIGO->AsInteger(), 1);
     QCOMPARE(count(u"select count(*) from BoletoCedente"_s), 2);
     QCOMPARE(count(u"select count(distinct BCERAZAO) from BoletoCedente"_s), 2);
+}
+
+void TestRecordSet::rowWhoseKeyWasGivenToANewOneElsewhere_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("edited") << false;
+    QTest::newRow("deleted") << true;
+}
+
+void TestRecordSet::rowWhoseKeyWasGivenToANewOneElsewhere()
+{
+    QFETCH(bool, deleted);
+    sql(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (1, 'um', '11')"_s);
+    sql(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (2, 'dois', '22')"_s);
+    RecordSet* set = m_dm->qrBoletoCedente;
+    set->Open();
+    set->Last();
+    QCOMPARE(m_dm->qrBoletoCedenteBCERAZAO->AsString(), u"dois"_s);
+
+    // Another workstation deletes "dois" and registers another beneficiary,
+    // which takes the largest key again.
+    auto other = newModule();
+    other->qrBoletoCedente->Open();
+    other->qrBoletoCedente->Last();
+    other->qrBoletoCedente->Delete();
+    other->qrBoletoCedente->Append();
+    other->qrBoletoCedenteBCERAZAO->SetAsString(u"outra"_s);
+    other->qrBoletoCedenteBCECNPJ->SetAsString(u"33"_s);
+    other->qrBoletoCedente->Post();
+    QCOMPARE(other->qrBoletoCedenteBCECODIGO->AsInteger(), 2);
+    const QStringList outra = storedCedente(2);
+
+    // Here "dois" gets a telephone, or is deleted: it is gone, and "outra"
+    // is not it.
+    try {
+        if (deleted) {
+            set->Delete();
+        } else {
+            set->Edit();
+            m_dm->qrBoletoCedenteBCETELEFONE->SetAsString(u"11999998888"_s);
+            set->Post();
+        }
+    } catch (const Failure& e) {
+        QVERIFY2(e.message().contains(u"excluído em outra estação"_s), qPrintable(e.message()));
+    }
+    QCOMPARE(storedCedente(2), outra);
 }
 
 void TestRecordSet::noTransactionStaysOpenAfterARead()

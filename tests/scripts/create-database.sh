@@ -82,6 +82,35 @@ db=$server/broken-$$.fdb
 if "$tmp/broken/scripts/create-database" --new "$db" SYSDBA "$pw" 2>/dev/null; then fail "a broken schema passed"; fi
 if sql "$db" </dev/null 2>/dev/null; then fail "a half-made new database was left"; fi
 
+# --new killed (the script and isql with it) after creating the database,
+# before its tables: run again with --new, it makes them in that empty
+# database; one holding any table of its own stays refused.
+mkdir -p "$tmp/killnew"
+cat >"$tmp/killnew/isql-fb" <<EOF
+#!/usr/bin/env bash
+in=\$(cat)
+case \$in in *INPUT*) kill -9 0 ;; esac
+exec $(command -v isql-fb) "\$@" <<<"\$in"
+EOF
+chmod +x "$tmp/killnew/isql-fb"
+db=$server/killed-new-$$.fdb
+# (The braces keep bash's note of the killed command out of the output.)
+{ killed=0; PATH=$tmp/killnew:$PATH setsid -w "$repo/scripts/create-database" --new "$db" SYSDBA "$pw" >/dev/null || killed=$?; } 2>/dev/null
+[ "$killed" = 137 ] || fail "--new was not killed as meant: $killed"
+[ "$(value "$db" "select count(*) from rdb\$relations where coalesce(rdb\$system_flag, 0) = 0")" = 0 ] ||
+  fail "the killed --new got further than creating the database"
+out=$(create --new "$db" 2>&1) || fail "--new after a killed one failed: $out"
+[ "$(value "$db" "$boleto_tables")" = 3 ] || fail "--new after a killed one lacks the Boleto tables"
+[ "$(value "$db" "select count(*) from rdb\$relations where rdb\$relation_name in ('EMPRESA', 'USUARIOS')")" = 2 ] ||
+  fail "--new after a killed one lacks Empresa and usuarios"
+db=$server/one-table-$$.fdb
+isql-fb -q -b <<SQL || fail "could not make a database with one table"
+CREATE DATABASE '$db' USER 'SYSDBA' PASSWORD '$pw';
+CREATE TABLE Outra (X INTEGER);
+SQL
+if create --new "$db" >/dev/null 2>&1; then fail "--new took a database holding a table"; fi
+[ "$(value "$db" "$boleto_tables")" = 0 ] || fail "--new added tables to a database holding one"
+
 # The company's database, as the older software made it, with its users and
 # roles. The program's tables are granted like Empresa: writing (ESCRITOR,
 # role CAIXA) gives all four rights, reading (LEITOR) gives SELECT; update of
@@ -199,6 +228,11 @@ chmod +x "$tmp/bin/isql-fb"
 if PATH=$tmp/bin:$PATH create "$db" >/dev/null 2>&1; then fail "a killed run succeeded"; fi
 [ "$(snapshot "$db")" = "$before" ] || fail "a killed run left changes: $(diff <(echo "$before") <(snapshot "$db"))"
 out=$(create "$db" 2>&1) || fail "the run after a killed one failed: $out"
+# The BoletoConta made by hand lacks nearly all of the program's columns:
+# the run says so, naming them, rather than only that it was left alone.
+grep -q 'warning: BoletoConta lacks .*BCOCONTAID' <<<"$out" ||
+  fail "did not warn that the BoletoConta made by hand lacks columns: $out"
+grep -q 'warning: BoletoCe\|warning: BoletoConv' <<<"$out" && fail "warned about a table it made: $out"
 [ "$(value "$db" "$boleto_tables")" = 3 ] || fail "the missing tables were not added"
 [ "$(value "$db" "select count(*) from rdb\$relation_fields where rdb\$relation_name = 'BOLETOCONTA'")" = 1 ] ||
   fail "the existing BoletoConta was changed"
@@ -209,4 +243,4 @@ indexes=$(snapshot "$db" | awk '$1 == "index" && $3 ~ /^BOLETO/ { print $2 }' | 
 
 # A wrong password is refused.
 if "$repo/scripts/create-database" "$db" SYSDBA wrong 2>/dev/null; then fail "accepted a wrong password"; fi
-echo "create-database: 8 passed, 0 failed"
+echo "create-database: 9 passed, 0 failed"
