@@ -37,6 +37,14 @@ QString deletedElsewhere()
         "Este registro foi excluído em outra estação depois de ser lido aqui. Nada foi gravado.");
 }
 
+QString identityMatch(const UpdateSql& u)
+{
+    QString where;
+    for (const QString& c : u.identityColumns)
+        where += QStringLiteral("\n  AND %1.%2 IS NOT DISTINCT FROM :OLD_%2").arg(u.table, c);
+    return where;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Field
@@ -121,7 +129,8 @@ void Field::Clear()
 
 // ------------------------------------------------------------ UpdateSql
 
-UpdateSql UpdateSql::forTable(const QString& table, const QStringList& columns)
+UpdateSql UpdateSql::forTable(const QString& table, const QStringList& columns,
+                              const QStringList& identityColumns)
 {
     const QString key = columns.first();
     QStringList params;
@@ -130,24 +139,28 @@ UpdateSql UpdateSql::forTable(const QString& table, const QStringList& columns)
     UpdateSql u;
     u.table = table;
     u.keyColumn = key;
+    u.identityColumns = identityColumns;
     u.InsertSQL =
         QStringLiteral("INSERT INTO %1\n(%2)\nVALUES\n(%3)")
             .arg(table, columns.join(QLatin1String(", ")), params.join(QLatin1String(", ")));
-    u.DeleteSQL = QStringLiteral("DELETE FROM %1\nWHERE\n  %1.%2 = :OLD_%2").arg(table, key);
+    u.DeleteSQL = QStringLiteral("DELETE FROM %1\nWHERE\n  %1.%2 = :OLD_%2").arg(table, key) +
+                  identityMatch(u);
     u.RefreshSQL = QStringLiteral("SELECT %2\nFROM %1\nWHERE\n  %1.%3 = :%3")
                        .arg(table, columns.join(QLatin1String(", ")), key);
     return u;
 }
 
-QString UpdateSql::ModifySQL(const QStringList& changedColumns) const
+QString UpdateSql::ModifySQL(const QStringList& changedColumns, const QStringList& unchecked) const
 {
     QStringList assignments;
-    QString where = QStringLiteral("  %1.%2 = :OLD_%2").arg(table, keyColumn);
+    QString where =
+        QStringLiteral("  %1.%2 = :OLD_%2").arg(table, keyColumn) + identityMatch(*this);
     for (const QString& c : changedColumns) {
         assignments << QStringLiteral("  %1 = :%1").arg(c);
         // The key is matched already. A column another workstation set to
         // the value typed here is no conflict.
-        if (c.compare(keyColumn, Qt::CaseInsensitive) != 0)
+        if (c.compare(keyColumn, Qt::CaseInsensitive) != 0 &&
+            !unchecked.contains(c, Qt::CaseInsensitive))
             where += QStringLiteral("\n  AND (%1.%2 IS NOT DISTINCT FROM :OLD_%2"
                                     " OR %1.%2 IS NOT DISTINCT FROM :%2)")
                          .arg(table, c);
@@ -710,12 +723,28 @@ void RecordSet::postEdit()
     if (changed.empty()) {
         // Nothing to write; the row must still be there.
         stored = readRow(m_editBuffer);
-        if (!stored)
+        if (!stored || !sameRecord(stored.get()))
             throw Failure(deletedElsewhere());
     } else {
         const NamedSql& sql = parsed(m_update.ModifySQL(columns));
-        if (m_connection->execute(sql.positional, bind(sql, m_editBuffer, m_oldValues)) == 0)
-            refuseStaleEdit(changed);
+        if (m_connection->execute(sql.positional, bind(sql, m_editBuffer, m_oldValues)) == 0) {
+            PackedRow now = readRow(m_oldValues);
+            if (!now || !sameRecord(now.get()))
+                throw Failure(deletedElsewhere());
+            // Each changed column still reads as it was read, or as it is to
+            // be written: the check failed on bytes that do not come back
+            // the same through the code page of a column without a character
+            // set, not on another workstation's change. Written without it.
+            bool seenTheSame = true;
+            for (int i : changed)
+                seenTheSame = seenTheSame &&
+                              (sameValue(storedValue(now.get(), i), m_oldValues[size_t(i)], i) ||
+                               sameValue(storedValue(now.get(), i), m_editBuffer[size_t(i)], i));
+            const NamedSql& retry = parsed(m_update.ModifySQL(columns, columns));
+            if (!seenTheSame || m_connection->execute(retry.positional,
+                                                      bind(retry, m_editBuffer, m_oldValues)) == 0)
+                refuseStaleEdit(changed, std::move(now));
+        }
         // Written: a failed read only leaves the row as this workstation has it.
         try {
             stored = readRow(m_editBuffer);
@@ -729,11 +758,19 @@ void RecordSet::postEdit()
     emit rowChanged(m_current);
 }
 
-void RecordSet::refuseStaleEdit(const std::vector<int>& changed)
+bool RecordSet::sameRecord(const char* row) const
 {
-    PackedRow now = readRow(m_oldValues);
-    if (!now)
-        throw Failure(deletedElsewhere());
+    for (const QString& column : m_update.identityColumns) {
+        const Field* f = FindField(column);
+        if (f &&
+            !sameValue(storedValue(row, f->Index()), m_oldValues[size_t(f->Index())], f->Index()))
+            return false;
+    }
+    return true;
+}
+
+void RecordSet::refuseStaleEdit(const std::vector<int>& changed, PackedRow now)
+{
     QStringList labels;
     for (int i : changed)
         if (!sameValue(storedValue(now.get(), i), m_oldValues[size_t(i)], i) &&

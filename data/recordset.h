@@ -104,16 +104,23 @@ struct UpdateSql
     // Without them an edited row cannot be written back.
     QString table;
     QString keyColumn;
+    // The columns that tell the record from another that took its key after
+    // it was deleted (keys are given again): an update or delete matches
+    // them as read too.
+    QStringList identityColumns;
 
     // The update of an edited row: sets only the columns given, on the row
-    // with the key as read, and only while each of them still holds the
-    // value read (or already holds the value to be written). Another workstation's change to one of
-    // them since makes it match no row; its changes to the others are left alone.
-    QString ModifySQL(const QStringList& changedColumns) const;
+    // with the key and identity as read, and only while each of them still
+    // holds the value read (or already holds the value to be written), but
+    // for the `unchecked` ones. Another workstation's change to one of them
+    // since makes it match no row; its changes to the others are left alone.
+    QString ModifySQL(const QStringList& changedColumns,
+                      const QStringList& unchecked = QStringList()) const;
 
     // The statements of a table whose rows are identified by one key
     // column; the column list starts with the key.
-    static UpdateSql forTable(const QString& table, const QStringList& columns);
+    static UpdateSql forTable(const QString& table, const QStringList& columns,
+                              const QStringList& identityColumns = QStringList());
 };
 
 // A named query over one table: reads all its rows at Open, keeps one
@@ -231,7 +238,10 @@ private:
     // when there is none.
     PackedRow readRow(const std::vector<Value>& values);
     void postEdit();
-    [[noreturn]] void refuseStaleEdit(const std::vector<int>& changed);
+    [[noreturn]] void refuseStaleEdit(const std::vector<int>& changed, PackedRow now);
+    // Whether `row` (as read by key) is still the record read: its identity
+    // columns hold what they held.
+    bool sameRecord(const char* row) const;
     std::vector<SqlValue> bind(const NamedSql& sql, const std::vector<Value>& current,
                                const std::vector<Value>& old) const;
     const NamedSql& parsed(const QString& sql) const;

@@ -64,13 +64,20 @@ Tdm::Tdm(UserNotices* notices, QObject* parent) : QObject(parent), m_notices(not
     qrBoletoCedente->SetSQL(
         selectOf(cedente, QStringLiteral("from BoletoCedente\norder by bceCodigo")));
     qrBoletoCedente->SetFieldDefs(cedente);
-    updBoletoCedente = UpdateSql::forTable(QStringLiteral("BoletoCedente"), names(cedente));
+    // What tells a record from another that took its key after it was
+    // deleted: a beneficiary's CNPJ, an account's beneficiary, bank, agency
+    // and number, an agreement's account and number.
+    updBoletoCedente = UpdateSql::forTable(QStringLiteral("BoletoCedente"), names(cedente),
+                                           {QStringLiteral("BCECNPJ")});
     qrBoletoCedente->SetUpdateSql(updBoletoCedente);
     qrBoletoCedente->BeforePost = [this](RecordSet& s) { qrBoletoCedenteBeforePost(s); };
 
     qrBoletoConta->SetSQL(selectOf(conta, QStringLiteral("from BoletoConta\norder by bcoCodigo")));
     qrBoletoConta->SetFieldDefs(conta);
-    updBoletoConta = UpdateSql::forTable(QStringLiteral("BoletoConta"), names(conta));
+    updBoletoConta =
+        UpdateSql::forTable(QStringLiteral("BoletoConta"), names(conta),
+                            {QStringLiteral("BCECNPJ"), QStringLiteral("BCOCONTACODIGOBANCO"),
+                             QStringLiteral("BCOCONTAAGENCIA"), QStringLiteral("BCOCONTANUMERO")});
     qrBoletoConta->SetUpdateSql(updBoletoConta);
     qrBoletoConta->BeforePost = [this](RecordSet& s) { qrBoletoContaBeforePost(s); };
 
@@ -78,7 +85,9 @@ Tdm::Tdm(UserNotices* notices, QObject* parent) : QObject(parent), m_notices(not
         convenio,
         QStringLiteral("from BoletoConvenio\nwhere bcoContaID = :xContaID\norder by bcvCodigo")));
     qrBoletoConvenio->SetFieldDefs(convenio);
-    updBoletoConvenio = UpdateSql::forTable(QStringLiteral("BoletoConvenio"), names(convenio));
+    updBoletoConvenio =
+        UpdateSql::forTable(QStringLiteral("BoletoConvenio"), names(convenio),
+                            {QStringLiteral("BCOCONTAID"), QStringLiteral("BCVCONVENIONUMERO")});
     qrBoletoConvenio->SetUpdateSql(updBoletoConvenio);
     qrBoletoConvenio->BeforePost = [this](RecordSet& s) { qrBoletoConvenioBeforePost(s); };
 
