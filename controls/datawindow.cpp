@@ -279,32 +279,43 @@ void DataWindow::finish(int width, std::initializer_list<QWidget*> fields)
     // Virtual: a window's own "Gravar" checks first.
     connect(btnGravar, &QPushButton::clicked, this, guard([this] { btnGravarClick(); }));
     connect(btnCancelar, &QPushButton::clicked, this, guard([this] { btnCancelarClick(); }));
+    m_width = width;
+    const QSize wanted = wantedSize();
+    setMinimumSize(std::min(wanted.width(), 360), buttonsHeight() + 160);
+    resize(wanted);
+}
+
+int DataWindow::buttonsHeight() const
+{
+    // Room for two lines of hint.
+    return std::max(btnGravar->minimumHeight(), 2 * hintText->fontMetrics().lineSpacing());
+}
+
+QSize DataWindow::wantedSize() const
+{
     // As wide as asked, or as the fields need; as tall as the fields at
-    // that width, with room for the hint's two lines.
+    // that width.
     const QMargins margins = layout()->contentsMargins();
     const int fieldsWidth =
-        std::max(width - margins.left() - margins.right(), grDados->minimumSizeHint().width());
+        std::max(m_width - margins.left() - margins.right(), grDados->minimumSizeHint().width());
     const int fieldsHeight =
         grDados->hasHeightForWidth()
             ? std::max(grDados->heightForWidth(fieldsWidth), grDados->minimumSizeHint().height())
             : grDados->sizeHint().height();
-    const int buttonsHeight =
-        std::max(btnGravar->minimumHeight(), 2 * hintText->fontMetrics().lineSpacing());
-    m_wanted = QSize(fieldsWidth + margins.left() + margins.right(),
-                     fieldsHeight + layout()->spacing() + buttonsHeight + margins.top() +
-                         margins.bottom());
-    setMinimumSize(std::min(m_wanted.width(), 360), buttonsHeight + 160);
-    resize(m_wanted);
+    return QSize(fieldsWidth + margins.left() + margins.right(),
+                 fieldsHeight + layout()->spacing() + buttonsHeight() + margins.top() +
+                     margins.bottom());
 }
 
 void DataWindow::fitToScreen()
 {
-    QSize wanted = m_wanted;
-    const QRect area =
-        WindowParts::workArea(screen()).marginsRemoved(WindowParts::windowDecoration(this));
-    // Scrolled fields leave room for the scroll bar.
-    if (!area.isEmpty() && wanted.height() > area.height())
-        wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // Measured again now that the style has polished every control.
+    QSize wanted = wantedSize();
+    // Room for the scroll bar whether the fields scroll or not (a window
+    // manager's border may take a few pixels more than measured): they never
+    // scroll sideways.
+    wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) +
+                       2 * fieldArea->frameWidth();
     WindowParts::fitToWorkArea(this, wanted);
 }
 

@@ -98,10 +98,12 @@ protected:
 
 private:
     void showHintOf(QWidget* control);
+    int buttonsHeight() const;
+    QSize wantedSize() const;
     void fitToScreen();
 
     DataSource* m_source;
     WindowParts::FieldRows m_rows;
-    QSize m_wanted;
+    int m_width = 0;
     QPointer<QWidget> m_hintOf; // the control whose hint is shown
 };

@@ -258,8 +258,12 @@ void TestLayout::windows()
         QVERIFY(b->isVisible());
         QVERIFY(!data->fieldArea->isAncestorOf(b));
     }
-    // Resizable, down to a part of its fields.
+    // Resizable, down to a part of its fields; they scroll up and down,
+    // never sideways.
     QVERIFY(data->minimumHeight() < data->maximumHeight());
+    QVERIFY2(data->fieldArea->horizontalScrollBar()->maximum() == 0,
+             qPrintable(u"the fields need %1 more"_s.arg(
+                 data->fieldArea->horizontalScrollBar()->maximum())));
 
     // Every field scrolls into sight when it takes the focus.
     for (DBEdit* edit : data->grDados->findChildren<DBEdit*>()) {
