@@ -14,11 +14,14 @@
 #include "platform/pendingresults.h"
 #include "version.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -38,6 +41,13 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     menCadConta->setObjectName(QStringLiteral("menCadConta"));
     menCadConvenio = menCadastro->addAction(QStringLiteral("Con&vênio"));
     menCadConvenio->setObjectName(QStringLiteral("menCadConvenio"));
+    windowMenu = menuBar()->addMenu(QStringLiteral("&Janela"));
+    windowMenu->setObjectName(QStringLiteral("windowMenu"));
+    cascadeAction = new QAction(QStringLiteral("&Cascata"), this);
+    cascadeAction->setObjectName(QStringLiteral("cascadeAction"));
+    tileAction = new QAction(QStringLiteral("&Lado a Lado"), this);
+    tileAction->setObjectName(QStringLiteral("tileAction"));
+    connect(windowMenu, &QMenu::aboutToShow, this, guard([this] { fillWindowMenu(); }));
     Sistema1 = menuBar()->addMenu(QStringLiteral("&Sistema"));
     Sistema1->setObjectName(QStringLiteral("Sistema1"));
     pendingResultsAction = Sistema1->addAction(QStringLiteral("&Pendências da Plataforma"));
@@ -54,8 +64,9 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     btnEmissaoBoleto->setObjectName(QStringLiteral("btnEmissaoBoleto"));
     btnEmissaoBoleto->setText(QStringLiteral("&Emissão de Boletos"));
     btnEmissaoBoleto->setIcon(Icons::boleto());
-    btnEmissaoBoleto->setIconSize(QSize(32, 32));
-    btnEmissaoBoleto->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    btnEmissaoBoleto->setIconSize(QSize(24, 24));
+    // Beside its picture: the workspace keeps the height.
+    btnEmissaoBoleto->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnEmissaoBoleto->setAutoRaise(true);
     panelFerramentas->addWidget(btnEmissaoBoleto);
 
@@ -64,6 +75,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea);
+    fillWindowMenu();
 
     const int widths[] = {1, 3, 3, 1};
     for (int i = 0; i < 4; ++i) {
@@ -89,6 +101,9 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     connect(Sair1, &QAction::triggered, this, guard([this] { Sair1Click(); }));
     connect(pendingResultsAction, &QAction::triggered, this,
             guard([this] { showPendingResults(); }));
+    connect(cascadeAction, &QAction::triggered, this,
+            guard([this] { mdiArea->cascadeSubWindows(); }));
+    connect(tileAction, &QAction::triggered, this, guard([this] { mdiArea->tileSubWindows(); }));
 
     resize(1024, 700);
     guarded([this] { FormCreate(); });
@@ -166,19 +181,64 @@ void TfrmPrincipal::openListWindow(const QString& name, QPointer<QWidget>& refer
     window->setAttribute(Qt::WA_DeleteOnClose);
     reference = window;
     const QSize wanted = window->size();
+    // Its place among those open before it.
+    const QPoint place = placeForNewWindow();
     QMdiSubWindow* sub = mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    // As large as the window wants, within the workspace.
-    sub->resize(
-        sub->sizeHint().expandedTo(wanted + QSize(8, 32)).boundedTo(mdiArea->viewport()->size()));
+    // As large as the window wants, within the workspace, less the room
+    // the cascade takes.
+    const QSize frame = sub->sizeHint() - window->sizeHint();
+    const QSize size = (wanted + frame).expandedTo(sub->minimumSizeHint());
     window->show();
-    // Cascaded from the workspace's top left and wholly inside it, never
-    // where the workspace's own placement might push it half out of sight.
     const QSize area = mdiArea->viewport()->size();
-    const int step = 24 * int(mdiArea->subWindowList().size() - 1);
-    sub->move(qBound(0, step, qMax(0, area.width() - sub->width())),
-              qBound(0, step, qMax(0, area.height() - sub->height())));
+    sub->setGeometry(
+        QRect(place, size.boundedTo(QSize(area.width() - place.x(), area.height() - place.y()))
+                         .expandedTo(sub->minimumSizeHint())));
     mdiArea->setActiveSubWindow(sub);
+}
+
+QPoint TfrmPrincipal::placeForNewWindow() const
+{
+    // A step of a title bar's height and a little more.
+    const int step = fontMetrics().height() + 14;
+    const QList<QMdiSubWindow*> open = mdiArea->subWindowList();
+    for (int i = 0;; ++i) {
+        const QPoint place(i * step, i * step);
+        const bool taken = std::any_of(open.begin(), open.end(), [&](QMdiSubWindow* w) {
+            return (w->pos() - place).manhattanLength() < step;
+        });
+        if (!taken || i >= int(open.size()))
+            return place;
+    }
+}
+
+void TfrmPrincipal::fillWindowMenu()
+{
+    windowMenu->clear();
+    windowMenu->addAction(cascadeAction);
+    windowMenu->addAction(tileAction);
+    const QList<QMdiSubWindow*> open = mdiArea->subWindowList();
+    cascadeAction->setEnabled(!open.isEmpty());
+    tileAction->setEnabled(!open.isEmpty());
+    if (open.isEmpty())
+        return;
+    windowMenu->addSeparator();
+    int number = 0;
+    for (QMdiSubWindow* w : open) {
+        ++number;
+        QAction* item =
+            windowMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(w->windowTitle()));
+        item->setObjectName(QStringLiteral("windowMenuItem%1").arg(number));
+        item->setCheckable(true);
+        item->setChecked(w == mdiArea->activeSubWindow());
+        connect(item, &QAction::triggered, this, guard([this, w = QPointer<QMdiSubWindow>(w)] {
+                    if (!w)
+                        return;
+                    if (w->isMinimized())
+                        w->showNormal();
+                    mdiArea->setActiveSubWindow(w);
+                }));
+    }
 }
 
 void TfrmPrincipal::menCadCedenteClick()

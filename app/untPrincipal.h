@@ -29,6 +29,10 @@ public:
     QAction* menCadCedente;
     QAction* menCadConta;
     QAction* menCadConvenio;
+    // "Janela": arranges the list windows and lists them, to switch to one.
+    QMenu* windowMenu;
+    QAction* cascadeAction;
+    QAction* tileAction;
     QMenu* Sistema1;
     QAction* pendingResultsAction;
     QAction* Sair1;
@@ -66,6 +70,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void fillWindowMenu();
+    // Where a new list window of `size` goes: the first step of a cascade
+    // from the workspace's top left where no open window stands, so that
+    // every title bar stays in sight.
+    QPoint placeForNewWindow() const;
     void openListWindow(const QString& name, QPointer<QWidget>& reference,
                         const WindowFactory& factory);
 

@@ -105,6 +105,8 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
         Panel2, QStringLiteral("btnCopiar"), QStringLiteral("&Copiar"),
         QStringLiteral("Copiar os Dados do Cadastro da Empresa Selecionada para o Cedente"),
         Icons::copy());
+    // Beside the band, not above it: the lists keep their room.
+    btnCopiar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* empresaBand =
         WindowParts::titleBand(Panel2, QStringLiteral("lblEmpresa"), QStringLiteral("EMPRESA"));
     auto* band = new QHBoxLayout(Panel2);
@@ -123,8 +125,9 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
     RxDBGrid2->setObjectName(QStringLiteral("RxDBGrid2"));
     RxDBGrid2->setAccessibleName(QStringLiteral("EMPRESA"));
     RxDBGrid2->setReadOnly(true);
-    RxDBGrid2->setFixedHeight(RxDBGrid2->verticalHeader()->defaultSectionSize() * 6 +
-                              RxDBGrid2->horizontalHeader()->sizeHint().height() + 4);
+    // Five rows of each list at least, whatever the screen.
+    WindowParts::showRows(RxDBGrid1, 5);
+    WindowParts::showRows(RxDBGrid2, 5);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -134,11 +137,10 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(panelFerramentas);
-    layout->addWidget(panelBotoes);
-    layout->addWidget(addFindBar(RxDBGrid1));
-    layout->addWidget(RxDBGrid1, 1);
+    layout->addLayout(WindowParts::titleRow(panelBotoes, addFindBar(RxDBGrid1)));
+    layout->addWidget(RxDBGrid1, 3);
     layout->addWidget(Panel2);
-    layout->addWidget(RxDBGrid2);
+    layout->addWidget(RxDBGrid2, 2);
     layout->addWidget(Panel1);
 
     connect(btnSair, &QToolButton::clicked, this, guard([this] { btnSairClick(); }));

@@ -40,6 +40,7 @@ QString municipalityName(const QString& code)
 
 } // namespace
 
+using WindowParts::Content;
 using WindowParts::FieldRow;
 
 TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
@@ -48,7 +49,7 @@ TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
 {
     FieldRow r1 = nextRow();
     dbCodigo = r1.add(QStringLiteral("Código"), keyText("BCECODIGO"), 1);
-    DBEdit* cnpj = edit("BCECNPJ", "dbCNPJ");
+    DBEdit* cnpj = edit("BCECNPJ", "dbCNPJ", false, Content::Code);
     dbCNPJ = r1.addWithButton(QStringLiteral("CNPJ"), cnpj, hintFor(cnpj, checkCnpj), 2);
     DBEdit12 = r1.add(QStringLiteral("ID Cedente"), edit("BCEIDCEDENTE", "DBEdit12", true), 2);
     dbSituacao = r1.add(QStringLiteral("Situação"), edit("BCESITUACAO", "dbSituacao", true), 2);
@@ -65,8 +66,8 @@ TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
         r5.add(QStringLiteral("Complemento"), edit("BCECOMPLEMENTO", "dbComplemento"), 4);
 
     FieldRow r6 = nextRow();
-    dbBairro = r6.add(QStringLiteral("Bairro"), edit("BCEBAIRRO", "dbBairro"), 4);
-    DBEdit* cep = edit("BCECEP", "dbCEP");
+    dbBairro = r6.add(QStringLiteral("Bairro"), edit("BCEBAIRRO", "dbBairro"), 3);
+    DBEdit* cep = edit("BCECEP", "dbCEP", false, Content::Digits);
     // "01310-100", typed or pasted, is stored as its 8 digits.
     cep->setWriteFilter([](const QString& typed) {
         const bool formatted = std::all_of(typed.begin(), typed.end(), [](QChar c) {
@@ -75,27 +76,29 @@ TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
         return formatted ? digitsOf(typed) : typed;
     });
     dbCEP = r6.addWithButton(QStringLiteral("CEP"), cep, hintFor(cep, checkCep), 1);
-    DBEdit* ibge = edit("BCECODIBGECIDADE", "dbCodIBGECidade");
+    DBEdit* ibge = edit("BCECODIBGECIDADE", "dbCodIBGECidade", false, Content::Digits);
     addPicker(ibge, municipalityOffers, codeInParentheses);
     dbCodIBGECidade = r6.addWithButton(QStringLiteral("Cód. IBGE Cidade"), ibge,
-                                       hintFor(ibge, checkIbgeCode, municipalityName), 2);
+                                       hintFor(ibge, checkIbgeCode, municipalityName), 3);
 
     FieldRow r7 = nextRow();
-    dbTelefone = r7.add(QStringLiteral("Telefone"), edit("BCETELEFONE", "dbTelefone"), 1,
+    dbTelefone = r7.add(QStringLiteral("Telefone"),
+                        edit("BCETELEFONE", "dbTelefone", false, Content::Digits), 1,
                         QStringLiteral("(Somente Números)"));
     DBEdit* email = edit("BCEEMAIL", "dbEmail");
     dbEmail = r7.addWithButton(QStringLiteral("e-mail"), email, hintFor(email, checkEmail), 3);
 
     FieldRow r8 = nextRow();
-    dbDataCriado =
-        r8.add(QStringLiteral("Data Criado"), edit("BCEDATACRIADO", "dbDataCriado", true), 1);
-    dbDataAtualizado = r8.add(QStringLiteral("Data Atualizado"),
-                              edit("BCEDATAATUALIZADO", "dbDataAtualizado", true), 1);
+    dbDataCriado = r8.add(QStringLiteral("Data Criado"),
+                          edit("BCEDATACRIADO", "dbDataCriado", true, Content::Digits), 1);
+    dbDataAtualizado =
+        r8.add(QStringLiteral("Data Atualizado"),
+               edit("BCEDATAATUALIZADO", "dbDataAtualizado", true, Content::Digits), 1);
 
     FieldRow r9 = nextRow();
-    dbTOKEN = r9.add(QStringLiteral("TOKEN"), edit("BCETOKEN", "dbTOKEN", true), 1);
-    dbTOKENeSales =
-        r9.add(QStringLiteral("TOKEN eSales"), edit("BCETOKENESALES", "dbTOKENeSales", true), 1);
+    dbTOKEN = r9.add(QStringLiteral("TOKEN"), edit("BCETOKEN", "dbTOKEN", true, Content::Code), 1);
+    dbTOKENeSales = r9.add(QStringLiteral("TOKEN eSales"),
+                           edit("BCETOKENESALES", "dbTOKENeSales", true, Content::Code), 1);
 
     dbConfigEmail = nextRow().add(QStringLiteral("Config e-mail"),
                                   edit("BCECONFIGEMAIL", "dbConfigEmail", true), 1);
@@ -107,12 +110,13 @@ TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
 
     FieldRow r13 = nextRow();
     dbDataAtivacao = r13.add(QStringLiteral("Data Ativação"),
-                             edit("BCEDATAATIVACAO", "dbDataAtivacao", true), 1);
-    dbDataInativacao = r13.add(QStringLiteral("Data Inativação"),
-                               edit("BCEDATAINATIVACAO", "dbDataInativacao", true), 1);
-    dbVencimentoCertificado =
-        r13.add(QStringLiteral("Vencimento Certificado"),
-                edit("BCEVENCIMENTOCERTIFICADO", "dbVencimentoCertificado", true), 1);
+                             edit("BCEDATAATIVACAO", "dbDataAtivacao", true, Content::Digits), 1);
+    dbDataInativacao =
+        r13.add(QStringLiteral("Data Inativação"),
+                edit("BCEDATAINATIVACAO", "dbDataInativacao", true, Content::Digits), 1);
+    dbVencimentoCertificado = r13.add(
+        QStringLiteral("Vencimento Certificado"),
+        edit("BCEVENCIMENTOCERTIFICADO", "dbVencimentoCertificado", true, Content::Digits), 1);
 
     dbCertificado =
         nextRow().add(QStringLiteral("Certificado"), edit("BCECERTIFICADO", "dbCertificado"), 1);

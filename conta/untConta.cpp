@@ -74,6 +74,7 @@ TfrmConta::TfrmConta(QWidget* parent)
                            this);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     RxDBGrid1->setAccessibleName(QStringLiteral("CONTA DO CEDENTE"));
+    WindowParts::showRows(RxDBGrid1, 5);
     RxDBGrid1->setRowHint([](int row) {
         return rowHint(dm->qrBoletoConta, row, {{"BCOCONTACODIGOBANCO", checkBankCode}});
     });
@@ -86,8 +87,7 @@ TfrmConta::TfrmConta(QWidget* parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(panelFerramentas);
-    layout->addWidget(panelBotoes);
-    layout->addWidget(addFindBar(RxDBGrid1));
+    layout->addLayout(WindowParts::titleRow(panelBotoes, addFindBar(RxDBGrid1)));
     layout->addWidget(RxDBGrid1, 1);
     layout->addWidget(Panel1);
 

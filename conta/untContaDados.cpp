@@ -17,6 +17,7 @@
 
 QPointer<TfrmContaDados> frmContaDados;
 
+using WindowParts::Content;
 using WindowParts::FieldRow;
 
 TfrmContaDados::TfrmContaDados(QWidget* parent)
@@ -40,7 +41,7 @@ TfrmContaDados::TfrmContaDados(QWidget* parent)
         r1.add(QStringLiteral("ID Cedente"), edit("BCEIDCEDENTE", "dbIDCedente", true), 2);
 
     FieldRow r2 = nextRow();
-    DBEdit* banco = edit("BCOCONTACODIGOBANCO", "dbCodBanco");
+    DBEdit* banco = edit("BCOCONTACODIGOBANCO", "dbCodBanco", false, Content::Digits);
     addPicker(
         banco,
         [](const QString& typed) {
@@ -56,15 +57,17 @@ TfrmContaDados::TfrmContaDados(QWidget* parent)
                                               const auto b = ReferenceData::bank(code.trimmed());
                                               return b ? b->name : QString();
                                           }),
-                                  3);
-    dbAgencia = r2.add(QStringLiteral("Agência"), edit("BCOCONTAAGENCIA", "dbAgencia"), 1);
-    dbAgenciaDV = r2.add(QStringLiteral("Agência DV"), edit("BCOCONTAAGENCIADV", "dbAgenciaDV"), 1);
-    r2.addSpace(3);
+                                  6);
+    dbAgencia = r2.add(QStringLiteral("Agência"),
+                       edit("BCOCONTAAGENCIA", "dbAgencia", false, Content::Digits), 1);
+    dbAgenciaDV = r2.add(QStringLiteral("Agência DV"),
+                         edit("BCOCONTAAGENCIADV", "dbAgenciaDV", false, Content::Code), 1);
 
     FieldRow r3 = nextRow();
-    dbNumConta = r3.add(QStringLiteral("Número Conta"), edit("BCOCONTANUMERO", "dbNumConta"), 3);
-    dbNumContaDV =
-        r3.add(QStringLiteral("Número Conta DV"), edit("BCOCONTANUMERODV", "dbNumContaDV"), 1);
+    dbNumConta = r3.add(QStringLiteral("Número Conta"),
+                        edit("BCOCONTANUMERO", "dbNumConta", false, Content::Digits), 3);
+    dbNumContaDV = r3.add(QStringLiteral("Número Conta DV"),
+                          edit("BCOCONTANUMERODV", "dbNumContaDV", false, Content::Code), 1);
     dbContaAtiva = r3.addCaptioned(
         checkBox("BCOCONTAATIVA", "dbContaAtiva", QStringLiteral("Conta Ativa")), 2);
 
@@ -72,13 +75,14 @@ TfrmContaDados::TfrmContaDados(QWidget* parent)
     dbTipo = r4.add(QStringLiteral("Tipo Conta"),
                     comboBox("BCOCONTATIPO", "dbTipo", DBComboBox::Style::Editable), 2);
     dbTipo->setChoices({QStringLiteral("CORRENTE"), QStringLiteral("POUPANCA")});
-    dbCodBeneficiario = r4.add(QStringLiteral("Código do Beneficiário"),
-                               edit("BCOCONTACODBENEFICIARIO", "dbCodBeneficiario"), 2);
+    dbCodBeneficiario =
+        r4.add(QStringLiteral("Código do Beneficiário"),
+               edit("BCOCONTACODBENEFICIARIO", "dbCodBeneficiario", false, Content::Digits), 2);
     r4.addSpace(2);
 
     FieldRow r5 = nextRow();
-    dbCedenteCNPJ =
-        r5.add(QStringLiteral("CNPJ Cedente"), edit("BCECNPJ", "dbCedenteCNPJ", true), 2);
+    dbCedenteCNPJ = r5.add(QStringLiteral("CNPJ Cedente"),
+                           edit("BCECNPJ", "dbCedenteCNPJ", true, Content::Code), 2);
     r5.addSpace(4);
 
     FieldRow r6 = nextRow();
@@ -86,10 +90,11 @@ TfrmContaDados::TfrmContaDados(QWidget* parent)
     dbStatus = r6.add(QStringLiteral("Status"), edit("BCOSTATUS", "dbStatus", true), 1);
 
     FieldRow r7 = nextRow();
-    dbDataCriado =
-        r7.add(QStringLiteral("Data Criado"), edit("BCODATACRIADO", "dbDataCriado", true), 1);
-    dbDataAtualizado = r7.add(QStringLiteral("Data Atualizado"),
-                              edit("BCODATAATUALIZADO", "dbDataAtualizado", true), 1);
+    dbDataCriado = r7.add(QStringLiteral("Data Criado"),
+                          edit("BCODATACRIADO", "dbDataCriado", true, Content::Digits), 1);
+    dbDataAtualizado =
+        r7.add(QStringLiteral("Data Atualizado"),
+               edit("BCODATAATUALIZADO", "dbDataAtualizado", true, Content::Digits), 1);
 
     connect(dbCedente, &DBLookupComboBox::exited, this, guard([this] { dbCedenteExit(); }));
 

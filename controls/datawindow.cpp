@@ -9,14 +9,20 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStringListModel>
+#include <QStyle>
 
 Qt::WindowFlags modalWindowFlags()
 {
@@ -34,13 +40,93 @@ QGroupBox* fieldGroup(QWidget* parent)
 
 DataWindow::DataWindow(QWidget* parent, const QString& name, const QString& caption,
                        DataSource* source)
-    : QDialog(parent), grDados(fieldGroup(this)), m_source(source), m_rows(grDados)
+    : QDialog(parent), grDados(fieldGroup(this)), fieldArea(new QScrollArea(this)),
+      hintText(new QLabel(this)), hintMark(new QLabel(this)), m_source(source), m_rows(grDados)
 {
     setObjectName(name);
     setWindowTitle(caption);
     setWindowFlags(modalWindowFlags());
     setModal(true);
     connect(this, &QDialog::finished, this, guard([this] { FormClose(); }));
+
+    fieldArea->setObjectName(QStringLiteral("fieldArea"));
+    fieldArea->setFrameShape(QFrame::NoFrame);
+    fieldArea->setWidgetResizable(true);
+    fieldArea->setFocusPolicy(Qt::NoFocus);
+
+    hintMark->setObjectName(QStringLiteral("hintMark"));
+    hintMark->setPixmap(Icons::hint().pixmap(16, 16));
+    QSizePolicy keep = hintMark->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    hintMark->setSizePolicy(keep);
+    hintMark->hide();
+    hintText->setObjectName(QStringLiteral("hintText"));
+    hintText->setTextFormat(Qt::PlainText);
+    hintText->setWordWrap(true);
+    hintText->setMinimumWidth(fontMetrics().averageCharWidth() * 12);
+    hintText->setAccessibleName(QStringLiteral("Dica"));
+    // Reached by F1 only, never by Tab.
+    hintText->setFocusPolicy(Qt::ClickFocus);
+    hintText->installEventFilter(this);
+
+    auto* read = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    read->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(read, &QShortcut::activated, this, guard([this] { readHint(); }));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now == hintText || now->window() != this)
+            return;
+        // The whole field, not only its cursor, comes into sight.
+        if (fieldArea->isAncestorOf(now)) {
+            const QPoint centre = now->mapTo(grDados, now->rect().center());
+            fieldArea->ensureVisible(centre.x(), centre.y(), now->width() / 2 + 8,
+                                     now->height() / 2 + 8);
+        }
+        showHintOf(now);
+    });
+}
+
+void DataWindow::showHintOf(QWidget* control)
+{
+    // The editor inside an editable list stands for the list.
+    if (auto* list = qobject_cast<QComboBox*>(control->parentWidget()))
+        control = list;
+    m_hintOf = control;
+    const QString hint = control->accessibleDescription();
+    hintText->setText(hint);
+    hintText->setAccessibleName(hint.isEmpty() ? QStringLiteral("Dica")
+                                               : QStringLiteral("Dica: ") + hint);
+    hintMark->setVisible(!control->property("hintReason").toString().isEmpty());
+}
+
+void DataWindow::readHint()
+{
+    QWidget* control = focusWidget();
+    // Pressed again on the hint: back to the field.
+    if (control == hintText) {
+        if (m_hintOf)
+            m_hintOf->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (control)
+        showHintOf(control);
+    if (hintText->text().isEmpty())
+        hintText->setAccessibleName(QStringLiteral("Dica: este campo não tem dica."));
+    // A screen reader reads the control that takes the focus: the hint,
+    // by its name. (Qt 6.4 has no announcement of its own.)
+    hintText->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool DataWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == hintText && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            if (m_hintOf)
+                m_hintOf->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 RecordSet* DataWindow::record() const
@@ -73,11 +159,13 @@ DBText* DataWindow::keyText(const char* column)
     return text;
 }
 
-DBEdit* DataWindow::edit(const char* column, const char* name, bool readOnly)
+DBEdit* DataWindow::edit(const char* column, const char* name, bool readOnly,
+                         WindowParts::Content content)
 {
     auto* e = new DBEdit(m_source, QString::fromLatin1(column), grDados);
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(readOnly);
+    WindowParts::showWhole(e, content, e->field()->Size());
     return e;
 }
 
@@ -99,6 +187,7 @@ QWidget* DataWindow::hintFor(DBEdit* field, Check check, Check describe)
 {
     auto* box = new QWidget(grDados);
     box->setObjectName(field->objectName() + QStringLiteral("Hint"));
+    box->setProperty("takesRoom", bool(describe));
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -114,17 +203,28 @@ QWidget* DataWindow::hintFor(DBEdit* field, Check check, Check describe)
         note = new QLabel(box);
         note->setObjectName(field->objectName() + QStringLiteral("Note"));
         note->setTextFormat(Qt::PlainText);
-        note->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 14);
-        layout->addWidget(note);
+        // A long name wraps; it never takes the field's room.
+        note->setWordWrap(true);
+        note->setMinimumWidth(fontMetrics().averageCharWidth() * 8);
+        layout->addWidget(note, 1);
     }
-    const auto update = [=](const QString& value) {
+    const auto update = [=, this](const QString& value) {
         const QString reason = check(value);
         mark->setVisible(!reason.isEmpty());
         mark->setToolTip(reason);
         mark->setAccessibleName(reason);
-        field->setAccessibleDescription(reason);
-        if (note)
+        QStringList description;
+        if (!reason.isEmpty())
+            description << reason;
+        if (note) {
             note->setText(describe(value));
+            if (!note->text().isEmpty())
+                description << note->text();
+        }
+        field->setProperty("hintReason", reason);
+        field->setAccessibleDescription(description.join(QLatin1Char('\n')));
+        if (m_hintOf == field)
+            showHintOf(field);
     };
     connect(field, &QLineEdit::textChanged, box, update);
     update(field->text());
@@ -167,19 +267,64 @@ void DataWindow::addPicker(DBEdit* field, std::function<QStringList(const QStrin
 
 void DataWindow::finish(int width, std::initializer_list<QWidget*> fields)
 {
-    WindowParts::addDataButtons(this, grDados, btnCancelar, btnGravar);
+    fieldArea->setWidget(grDados);
+    auto* status = new QWidget(this);
+    auto* statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(hintMark, 0, Qt::AlignTop);
+    statusLayout->addWidget(hintText, 1);
+    WindowParts::addDataButtons(this, fieldArea, status, btnCancelar, btnGravar);
     WindowParts::chainTabOrder(fields);
     WindowParts::chainTabOrder({*(fields.end() - 1), btnGravar, btnCancelar});
     // Virtual: a window's own "Gravar" checks first.
     connect(btnGravar, &QPushButton::clicked, this, guard([this] { btnGravarClick(); }));
     connect(btnCancelar, &QPushButton::clicked, this, guard([this] { btnCancelarClick(); }));
-    resize(width, sizeHint().height());
-    setFixedSize(size());
+    m_width = width;
+    const QSize wanted = wantedSize();
+    setMinimumSize(std::min(wanted.width(), 360), buttonsHeight() + 160);
+    resize(wanted);
+}
+
+int DataWindow::buttonsHeight() const
+{
+    // Room for two lines of hint.
+    return std::max(btnGravar->minimumHeight(), 2 * hintText->fontMetrics().lineSpacing());
+}
+
+QSize DataWindow::wantedSize() const
+{
+    // As wide as asked, or as the fields need; as tall as the fields at
+    // that width.
+    const QMargins margins = layout()->contentsMargins();
+    const int fieldsWidth =
+        std::max(m_width - margins.left() - margins.right(), grDados->minimumSizeHint().width());
+    const int fieldsHeight =
+        grDados->hasHeightForWidth()
+            ? std::max(grDados->heightForWidth(fieldsWidth), grDados->minimumSizeHint().height())
+            : grDados->sizeHint().height();
+    return QSize(fieldsWidth + margins.left() + margins.right(),
+                 fieldsHeight + layout()->spacing() + buttonsHeight() + margins.top() +
+                     margins.bottom());
+}
+
+void DataWindow::fitToScreen()
+{
+    // Measured again now that the style has polished every control.
+    QSize wanted = wantedSize();
+    // Room for the scroll bar whether the fields scroll or not (a window
+    // manager's border may take a few pixels more than measured): they never
+    // scroll sideways.
+    wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) +
+                       2 * fieldArea->frameWidth();
+    WindowParts::fitToWorkArea(this, wanted);
 }
 
 void DataWindow::showEvent(QShowEvent* event)
 {
+    // QDialog centres it over its parent first.
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        guarded([this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    fitToScreen();
+    guarded([this] { FormShow(); });
 }

@@ -6,11 +6,18 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace WindowParts {
 
@@ -21,7 +28,7 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& cap
     b->setObjectName(name);
     b->setText(caption);
     b->setIcon(icon);
-    b->setIconSize(QSize(32, 32));
+    b->setIconSize(QSize(24, 24));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setMinimumWidth(84);
@@ -44,6 +51,15 @@ QLabel* titleBand(QWidget* parent, const QString& name, const QString& text)
     band->setMinimumHeight(band->fontMetrics().height() + 12);
     band->setAutoFillBackground(true);
     return band;
+}
+
+QHBoxLayout* titleRow(QLabel* band, QWidget* beside)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(band, 3);
+    row->addWidget(beside, 2, Qt::AlignVCenter);
+    return row;
 }
 
 } // namespace WindowParts
@@ -81,7 +97,13 @@ void FieldRow::addLabelled(const QString& caption, QWidget* control, int stretch
         line->addStretch(1);
         column->addLayout(line);
     }
-    if (button) {
+    if (button && button->property("takesRoom").toBool()) {
+        auto* line = new QHBoxLayout;
+        control->setSizePolicy(QSizePolicy::Minimum, control->sizePolicy().verticalPolicy());
+        line->addWidget(control, 0, Qt::AlignTop);
+        line->addWidget(button, 1);
+        column->addLayout(line);
+    } else if (button) {
         auto* line = new QHBoxLayout;
         line->addWidget(control, 1);
         line->addWidget(button);
@@ -114,6 +136,99 @@ FieldRow FieldRows::next()
     return FieldRow(row, m_group);
 }
 
+QString widestText(const QLineEdit* edit, Content content, int length)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    if (content == Content::Text) {
+        // A run of letters as wide as the font's average.
+        const int wanted = metrics.averageCharWidth() * std::min(length, 24);
+        QString text;
+        while (metrics.horizontalAdvance(text) < wanted)
+            text += QLatin1Char('x');
+        return text;
+    }
+    const QString characters = content == Content::Digits
+                                   ? QStringLiteral("0123456789")
+                                   : QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    QChar widest = characters.front();
+    for (QChar c : characters)
+        if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest))
+            widest = c;
+    return QString(length, widest);
+}
+
+int widthShowing(const QLineEdit* edit, const QString& text)
+{
+    // QLineEdit's size hint is 17 x's wide plus its frame and margins,
+    // whatever the style adds: the same with `text` in their place. One
+    // pixel more for the cursor after the last character.
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int frame = edit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    return metrics.horizontalAdvance(text) + frame + 1;
+}
+
+void showWhole(QLineEdit* edit, Content content, int length)
+{
+    const QString text = widestText(edit, content, length);
+    edit->setProperty("wholeText", text);
+    edit->setMinimumWidth(widthShowing(edit, text));
+}
+
+void showRows(QTableView* grid, int rows)
+{
+    const int height = grid->horizontalHeader()->sizeHint().height() +
+                       rows * grid->verticalHeader()->defaultSectionSize() +
+                       grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth();
+    grid->setMinimumHeight(height);
+}
+
+QRect workArea(const QScreen* screen)
+{
+    if (!screen)
+        return {};
+    QRect area = screen->availableGeometry();
+    if (area == screen->geometry())
+        area.setBottom(area.bottom() - 48);
+    return area;
+}
+
+QMargins windowDecoration(const QWidget* window)
+{
+    // Windows 10: a title bar of 31 pixels and borders of 8 (mostly
+    // transparent, but they count for a window's place).
+    const QMargins least(8, 31, 8, 8);
+    if (!window->isVisible())
+        return least;
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(std::max(least.left(), inner.left() - frame.left()),
+                    std::max(least.top(), inner.top() - frame.top()),
+                    std::max(least.right(), frame.right() - inner.right()),
+                    std::max(least.bottom(), frame.bottom() - inner.bottom()));
+}
+
+void fitToWorkArea(QWidget* window, QSize wanted)
+{
+    const QRect area = workArea(window->screen());
+    if (area.isEmpty()) {
+        window->resize(wanted);
+        return;
+    }
+    const QMargins decoration = windowDecoration(window);
+    const QRect inner = area.marginsRemoved(decoration);
+    const QSize size =
+        wanted.boundedTo(inner.size()).expandedTo(window->minimumSize()).boundedTo(inner.size());
+    // Centred where it stands (a dialog over its parent), pulled into the
+    // area.
+    QRect placed(QPoint(), size);
+    placed.moveCenter(window->geometry().center());
+    placed.moveLeft(std::clamp(placed.left(), inner.left(),
+                               std::max(inner.left(), inner.right() - size.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), inner.top(),
+                              std::max(inner.top(), inner.bottom() - size.height() + 1)));
+    window->setGeometry(placed);
+}
+
 void styleKeyText(QLabel* text)
 {
     QFont bold = text->font();
@@ -122,7 +237,7 @@ void styleKeyText(QLabel* text)
     text->setMinimumHeight(text->fontMetrics().height() + 8);
 }
 
-void addDataButtons(QDialog* window, QGroupBox* group, QPushButton*& btnCancelar,
+void addDataButtons(QDialog* window, QWidget* fields, QWidget* status, QPushButton*& btnCancelar,
                     QPushButton*& btnGravar)
 {
     // The captions clear the picture.
@@ -139,11 +254,11 @@ void addDataButtons(QDialog* window, QGroupBox* group, QPushButton*& btnCancelar
         b->setMinimumSize(120, 36);
     }
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnCancelar);
-    buttons->addWidget(btnGravar);
+    buttons->addWidget(status, 1);
+    buttons->addWidget(btnCancelar, 0, Qt::AlignBottom);
+    buttons->addWidget(btnGravar, 0, Qt::AlignBottom);
     auto* layout = new QVBoxLayout(window);
-    layout->addWidget(group);
+    layout->addWidget(fields, 1);
     layout->addLayout(buttons);
 }
 

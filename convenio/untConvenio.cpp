@@ -77,8 +77,12 @@ TfrmConvenio::TfrmConvenio(QWidget* parent)
     RxDBGrid2->setObjectName(QStringLiteral("RxDBGrid2"));
     RxDBGrid2->setAccessibleName(QStringLiteral("CONTA"));
     RxDBGrid2->setReadOnly(true);
-    // Wide enough for most accounts' columns, leaving the agreements room.
-    RxDBGrid2->setFixedWidth(std::min(RxDBGrid2->fitColumnsToTitles(), 560));
+    // Wide enough for most accounts' columns where there is room; never
+    // more than the agreements get.
+    const int accountsWidth = std::min(RxDBGrid2->fitColumnsToTitles(), 560);
+    RxDBGrid2->setMaximumWidth(accountsWidth);
+    RxDBGrid2->setMinimumWidth(accountsWidth / 2);
+    WindowParts::showRows(RxDBGrid2, 5);
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -111,6 +115,8 @@ TfrmConvenio::TfrmConvenio(QWidget* parent)
                            this);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     RxDBGrid1->setAccessibleName(QStringLiteral("CONVÊNIO"));
+    RxDBGrid1->setMinimumWidth(accountsWidth / 2);
+    WindowParts::showRows(RxDBGrid1, 5);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -125,7 +131,7 @@ TfrmConvenio::TfrmConvenio(QWidget* parent)
     agreements->addWidget(RxDBGrid1, 1);
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
-    body->addLayout(accounts);
+    body->addLayout(accounts, 1);
     body->addWidget(Panel2);
     body->addLayout(agreements, 1);
     auto* layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 
 QPointer<TfrmConvenioDados> frmConvenioDados;
 
+using WindowParts::Content;
 using WindowParts::FieldRow;
 
 TfrmConvenioDados::TfrmConvenioDados(QWidget* parent)
@@ -35,13 +36,14 @@ TfrmConvenioDados::TfrmConvenioDados(QWidget* parent)
     r1.addSpace(3);
 
     FieldRow r2 = nextRow();
-    dbConvenioNum =
-        r2.add(QStringLiteral("Número Convênio"), edit("BCVCONVENIONUMERO", "dbConvenioNum"), 2);
+    dbConvenioNum = r2.add(QStringLiteral("Número Convênio"),
+                           edit("BCVCONVENIONUMERO", "dbConvenioNum", false, Content::Digits), 2);
     dbConvenioDescr = r2.add(QStringLiteral("Descrição Convênio"),
                              edit("BCVCONVENIODESCRICAO", "dbConvenioDescr"), 4);
 
     FieldRow r3 = nextRow();
-    dbCarteira = r3.add(QStringLiteral("Carteira"), edit("BCVCONVENIOCARTEIRA", "dbCarteira"), 2);
+    dbCarteira = r3.add(QStringLiteral("Carteira"),
+                        edit("BCVCONVENIOCARTEIRA", "dbCarteira", false, Content::Digits), 2);
     dbCarteiraCodigo = r3.add(
         QStringLiteral("Código do Carteira"),
         comboBox("BCVCONVENIOCARTEIRACODIGO", "dbCarteiraCodigo", DBComboBox::Style::FixedList), 4);
@@ -64,8 +66,9 @@ TfrmConvenioDados::TfrmConvenioDados(QWidget* parent)
         r5.addCaptioned(check("BCVCONVENIOREINICIARDIARIA", "dbReiniciaRemessaDiario",
                               QStringLiteral("Reinicia Remessa Diariamente")),
                         3);
-    dbNumeroRemessa = r5.add(QStringLiteral("Número da Remessa"),
-                             edit("BCVCONVENIONUMEROREMESSA", "dbNumeroRemessa"), 3);
+    dbNumeroRemessa =
+        r5.add(QStringLiteral("Número da Remessa"),
+               edit("BCVCONVENIONUMEROREMESSA", "dbNumeroRemessa", false, Content::Digits), 3);
 
     FieldRow r6 = nextRow();
     dbDensidade = r6.add(QStringLiteral("Densidade"),
@@ -77,8 +80,10 @@ TfrmConvenioDados::TfrmConvenioDados(QWidget* parent)
                                             3);
 
     FieldRow r7 = nextRow();
-    dbApiID = r7.add(QStringLiteral("API ID"), edit("BCVCONVENIOAPIID", "dbApiID"), 1);
-    dbApiKey = r7.add(QStringLiteral("API Key"), edit("BCVCONVENIOAPIKEY", "dbApiKey"), 1);
+    dbApiID = r7.add(QStringLiteral("API ID"),
+                     edit("BCVCONVENIOAPIID", "dbApiID", false, Content::Code), 1);
+    dbApiKey = r7.add(QStringLiteral("API Key"),
+                      edit("BCVCONVENIOAPIKEY", "dbApiKey", false, Content::Code), 1);
     // Shown in plain text, like every other field.
     // A credential: shown only while its button is held down (by the mouse
     // or the space bar).
@@ -89,9 +94,9 @@ TfrmConvenioDados::TfrmConvenioDados(QWidget* parent)
     btnMostrarSecret->setAccessibleDescription(
         QStringLiteral("Mostra o API Secret enquanto o botão estiver pressionado"));
     btnMostrarSecret->setFocusPolicy(Qt::StrongFocus);
-    dbApiSecret =
-        r7.addWithButton(QStringLiteral("API Secret"), edit("BCVCONVENIOAPISECRET", "dbApiSecret"),
-                         btnMostrarSecret, 1);
+    dbApiSecret = r7.addWithButton(
+        QStringLiteral("API Secret"),
+        edit("BCVCONVENIOAPISECRET", "dbApiSecret", false, Content::Code), btnMostrarSecret, 1);
     dbApiSecret->setEchoMode(QLineEdit::Password);
     connect(btnMostrarSecret, &QToolButton::pressed, this,
             [this] { dbApiSecret->setEchoMode(QLineEdit::Normal); });
@@ -114,14 +119,16 @@ TfrmConvenioDados::TfrmConvenioDados(QWidget* parent)
                2);
     dbConsultaWS = r9.addCaptioned(
         check("BCVCONVENIOCONSULTAWS", "dbConsultaWS", QStringLiteral("Consulta WS")), 1);
-    dbNumeroContrato = r9.add(QStringLiteral("Número Contrato"),
-                              edit("BCVCONVENIONUMEROCONTRATO", "dbNumeroContrato"), 3);
+    dbNumeroContrato =
+        r9.add(QStringLiteral("Número Contrato"),
+               edit("BCVCONVENIONUMEROCONTRATO", "dbNumeroContrato", false, Content::Digits), 3);
 
     FieldRow r10 = nextRow();
     dbDataCriado = r10.add(QStringLiteral("Data Criado"),
-                           edit("BCVCONVENIODATACRIADO", "dbDataCriado", true), 1);
-    dbDataAtualizado = r10.add(QStringLiteral("Data Atualizado"),
-                               edit("BCVCONVENIODATAATUALIZADO", "dbDataAtualizado", true), 1);
+                           edit("BCVCONVENIODATACRIADO", "dbDataCriado", true, Content::Digits), 1);
+    dbDataAtualizado =
+        r10.add(QStringLiteral("Data Atualizado"),
+                edit("BCVCONVENIODATAATUALIZADO", "dbDataAtualizado", true, Content::Digits), 1);
 
     connect(dbPadraoCNAB, &DBComboBox::valueEdited, this,
             [this] { guarded([this] { dbPadraoCNABChange(); }); });

@@ -1,6 +1,8 @@
 // Every window as a screen reader meets it: each control that can take the
 // keyboard focus has a name, and the name is not merely the control's
-// value ("240" for the CNAB standard).
+// value ("240" for the CNAB standard); a field's description says what its
+// hint says and the name beside its code (a municipality, a bank), and a
+// tool button's description is its hint.
 #include "app/pendingresultswindow.h"
 #include "app/untLogin.h"
 #include "app/untPrincipal.h"
@@ -8,6 +10,7 @@
 #include "conta/untContaDados.h"
 #include "controls/application.h"
 #include "convenio/untConvenioDados.h"
+#include "data/fieldchecks.h"
 #include "data/untDM.h"
 #include "support/login.h"
 #include "support/scripteddialogs.h"
@@ -15,9 +18,11 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -73,6 +78,36 @@ QStringList namingProblems(QWidget* window)
     return problems;
 }
 
+// What a screen reader would not hear of what `window` shows beside its
+// controls: a hint's reason or a name beside a code missing from the
+// field's description, a tool button's hint missing from its own.
+QStringList descriptionProblems(QWidget* window)
+{
+    QStringList problems;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        const QString description = field->accessibleDescription();
+        auto* mark = window->findChild<QLabel*>(field->objectName() + u"Mark"_s);
+        auto* note = window->findChild<QLabel*>(field->objectName() + u"Note"_s);
+        if (mark && mark->isVisibleTo(window) && !description.contains(mark->toolTip()))
+            problems << u"%1: \"%2\" does not say \"%3\""_s.arg(field->objectName(), description,
+                                                                mark->toolTip());
+        if (note && !note->text().isEmpty() && !description.contains(note->text()))
+            problems << u"%1: \"%2\" does not say \"%3\""_s.arg(field->objectName(), description,
+                                                                note->text());
+        if (mark && !mark->isVisibleTo(window) && (!note || note->text().isEmpty()) &&
+            !description.isEmpty())
+            problems << u"%1: described \"%2\" with nothing to say"_s.arg(field->objectName(),
+                                                                          description);
+    }
+    for (QToolButton* b : window->findChildren<QToolButton*>()) {
+        const QString hint = b->property("hint").toString();
+        if (!hint.isEmpty() && b->accessibleDescription() != hint)
+            problems << u"%1: described \"%2\", its hint is \"%3\""_s.arg(
+                b->objectName(), b->accessibleDescription(), hint);
+    }
+    return problems;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
@@ -102,16 +137,19 @@ void TestAccessibility::initTestCase()
     Connection admin;
     m_path = m_server.createDatabase(admin, u"accessibility"_s);
     admin.executeScript(readTextFile(sourcePath(u"data/demo.sql"_s)));
-    admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (1, 'A', "
-                  u"'12345678000195')"_s,
+    // A wrong CNPJ, a known municipality and a known bank: a hint and the
+    // names beside the codes.
+    admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCECODIBGECIDADE) "
+                  u"values (1, 'A', '12345678000196', '3550308')"_s,
                   {});
-    admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID, BCECNPJ, BCOCONTATIPO) "
-                  u"values (1, '7', '12345678000195', 'CORRENTE')"_s,
+    admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID, BCECNPJ, BCOCONTATIPO, "
+                  u"BCOCONTACODIGOBANCO) values (1, '7', '12345678000196', 'CORRENTE', '041')"_s,
                   {});
     admin.execute(u"insert into BoletoConvenio (BCVCODIGO, BCOCONTAID, BCVCONVENIOPADRAOCNAB, "
                   u"BCVCONVENIOCARTEIRACODIGO, BCVCONVENIODENSIDAREMESSA, "
                   u"BCVCONVENIOTIPOWEBSERVICE) values (1, '7', '240', '1', '1600', 'v2')"_s,
                   {});
+    ReferenceData::setFolder(sourcePath(u"data/reference"_s));
     m_dialogs = std::make_unique<ScriptedDialogs>();
     m_dm = std::make_unique<Tdm>(m_dialogs.get());
     m_server.useDatabase(*m_dm, m_path);
@@ -131,34 +169,44 @@ void TestAccessibility::everyWindow_data()
     // Shows a window on the open record sets; returns it.
     using Make = std::function<QWidget*(QWidget * parent)>;
     QTest::addColumn<Make>("make");
-    QTest::newRow("login") << Make([](QWidget* p) -> QWidget* { return new TfrmLogin(p); });
+    // Fields and what their descriptions must say.
+    QTest::addColumn<QStringList>("described");
+    QTest::newRow("login") << Make([](QWidget* p) -> QWidget* { return new TfrmLogin(p); })
+                           << QStringList();
     QTest::newRow("beneficiary data") << Make([](QWidget* p) -> QWidget* {
         dm->qrBoletoCedente->Open();
         return new TfrmCedenteDados(p);
-    });
+    }) << QStringList{u"dbCNPJ"_s, u"dígito"_s, u"dbCodIBGECidade"_s, u"São Paulo - SP"_s};
     QTest::newRow("account data") << Make([](QWidget* p) -> QWidget* {
         dm->qrBoletoCedente->Open();
         dm->qrBoletoConta->Open();
         return new TfrmContaDados(p);
-    });
+    }) << QStringList{u"dbCodBanco"_s, u"Banco do Estado do Rio Grande do Sul S.A."_s};
     QTest::newRow("agreement data") << Make([](QWidget* p) -> QWidget* {
         dm->qrBoletoConvenio->ParamByName(u"xContaID"_s).SetAsString(u"7"_s);
         dm->qrBoletoConvenio->Open();
         return new TfrmConvenioDados(p);
-    });
+    }) << QStringList();
     QTest::newRow("pending platform results")
-        << Make([](QWidget* p) -> QWidget* { return new PendingResultsWindow(p); });
+        << Make([](QWidget* p) -> QWidget* { return new PendingResultsWindow(p); })
+        << QStringList();
 }
 
 void TestAccessibility::everyWindow()
 {
     QFETCH(std::function<QWidget*(QWidget*)>, make);
+    QFETCH(QStringList, described);
     QWidget owner;
     QWidget* window = make(&owner);
     window->setWindowModality(Qt::NonModal);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QStringList problems = namingProblems(window);
+    QStringList problems = namingProblems(window) + descriptionProblems(window);
+    for (qsizetype i = 0; i + 1 < described.size(); i += 2) {
+        auto* field = window->findChild<QWidget*>(described[i]);
+        if (!field || !field->accessibleDescription().contains(described[i + 1]))
+            problems << u"%1 is not described by \"%2\""_s.arg(described[i], described[i + 1]);
+    }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     window->close();
     for (RecordSet* set : {dm->qrBoletoCedente, dm->qrBoletoConta, dm->qrBoletoConvenio})
@@ -175,7 +223,7 @@ void TestAccessibility::mainWindowWithItsListWindows()
     frm.menCadContaClick();
     frm.menCadConvenioClick();
     QVERIFY(frm.frmCedente && frm.frmConta && frm.frmConvenio);
-    const QStringList problems = namingProblems(&frm);
+    const QStringList problems = namingProblems(&frm) + descriptionProblems(&frm);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 

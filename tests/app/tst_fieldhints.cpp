@@ -13,6 +13,7 @@
 #include "controls/dbgrid.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QFontMetrics>
 #include <QLabel>
@@ -31,8 +32,9 @@ QString hintOf(QWidget* window, DBEdit* field)
     if (!mark)
         return u"<no mark>"_s;
     const QString reason = mark->isVisibleTo(window) ? mark->toolTip() : QString();
-    // The same words for a screen reader, on the field itself.
-    if (field->accessibleDescription() != reason)
+    // The same words for a screen reader, on the field itself, before the
+    // name beside it.
+    if (!field->accessibleDescription().startsWith(reason))
         return u"<described otherwise: %1>"_s.arg(field->accessibleDescription());
     return reason;
 }
@@ -84,6 +86,7 @@ private slots:
     void beneficiaryHintsAndPickers();
     void accountBankPicker();
     void listsMarkTheRowsWithHints();
+    void focusedHintShownAndReadByKeyboard();
 };
 
 void TestFieldHints::initTestCase()
@@ -194,6 +197,51 @@ void TestFieldHints::listsMarkTheRowsWithHints()
     QVERIFY(!rows->headerData(1, Qt::Vertical, Qt::DecorationRole).isNull());
     QVERIFY2(rows->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString().startsWith(u"CNPJ: "_s),
              qPrintable(rows->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString()));
+}
+
+void TestFieldHints::focusedHintShownAndReadByKeyboard()
+{
+    auto* list = listWindow<TfrmCedente>();
+    onModal([&](QWidget* modal) {
+        auto* d = dataWindow<TfrmCedenteDados>(modal);
+        QVERIFY(d);
+        // The focused field's hint, as text in the window.
+        retype(d->dbCNPJ, u"11222333000182"_s);
+        const QString reason = hintOf(d, d->dbCNPJ);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(d->hintText->text(), reason);
+        QVERIFY(d->hintMark->isVisible());
+        // The name beside a code is said with it.
+        QVERIFY(pick(d->dbCodIBGECidade, u"sao pau"_s, u"São Paulo - SP (3550308)"_s));
+        QCOMPARE(d->hintText->text(), u"São Paulo - SP"_s);
+        QVERIFY(!d->hintMark->isVisible());
+
+        // F1 takes the keyboard to the hint, named by it; F1 again goes back.
+        QApplication::setActiveWindow(d); // the list of names had it
+        d->dbCNPJ->setFocus();
+        QTRY_COMPARE(d->hintText->text(), reason);
+        QTest::keyClick(d->dbCNPJ, Qt::Key_F1);
+        QTRY_COMPARE(QApplication::focusWidget(), d->hintText);
+        QCOMPARE(d->hintText->accessibleName(), u"Dica: "_s + reason);
+        QTest::keyClick(d->hintText, Qt::Key_F1);
+        QTRY_COMPARE(QApplication::focusWidget(), d->dbCNPJ);
+        // Escape goes back too, and leaves the window open.
+        QTest::keyClick(d->dbCNPJ, Qt::Key_F1);
+        QTRY_COMPARE(QApplication::focusWidget(), d->hintText);
+        QTest::keyClick(d->hintText, Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), d->dbCNPJ);
+        QVERIFY(d->isVisible());
+        // A field without a hint says so.
+        d->dbRazao->setFocus();
+        QTRY_COMPARE(d->hintText->text(), QString());
+        QTest::keyClick(d->dbRazao, Qt::Key_F1);
+        QTRY_COMPARE(QApplication::focusWidget(), d->hintText);
+        QVERIFY(d->hintText->accessibleName().contains(u"não tem dica"_s));
+        QTest::keyClick(d->hintText, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), d->dbRazao);
+        d->btnCancelar->click();
+    });
+    list->btnAltera->click();
 }
 
 QTEST_MAIN(TestFieldHints)

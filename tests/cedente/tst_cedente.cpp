@@ -119,7 +119,10 @@ void TestCedente::listWindowLayout()
         QCOMPARE(b.button->text(), b.caption);
         QCOMPARE(b.button->accessibleDescription(), b.hint);
         QCOMPARE(b.button->toolTip(), QString());
-        QCOMPARE(b.button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        // Copiar stands beside its band, the others above the list.
+        QCOMPARE(b.button->toolButtonStyle(), b.button == m_frm->btnCopiar
+                                                  ? Qt::ToolButtonTextBesideIcon
+                                                  : Qt::ToolButtonTextUnderIcon);
         QVERIFY(!b.button->icon().isNull());
     }
     QCOMPARE(m_frm->panelBotoes->text(), u"CEDENTE"_s);

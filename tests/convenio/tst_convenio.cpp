@@ -360,7 +360,7 @@ void TestConvenio::dataWindowLayout()
         TfrmConvenioDados* d = dataWindow<TfrmConvenioDados>(modal);
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), u"Dados do Cedente"_s);
-        QCOMPARE(d->minimumSize(), d->maximumSize()); // fixed border
+        QVERIFY(d->minimumHeight() < d->maximumHeight()); // its border can be dragged
         QVERIFY(d->btnGravar->isEnabled());
         QCOMPARE(d->btnCancelar->text(), u"   &Cancelar"_s);
         QCOMPARE(d->btnGravar->text(), u"   &Gravar"_s);
