@@ -2,13 +2,13 @@
 
 #include "cedente/cedenteplatform.h"
 #include "cedente/untCedenteDados.h"
+#include "checks/fieldchecks.h"
 #include "controls/dbgrid.h"
 #include "controls/dialogs.h"
 #include "controls/guard.h"
 #include "controls/icons.h"
 #include "controls/windowparts.h"
 #include "data/errors.h"
-#include "data/fieldchecks.h"
 #include "data/untDM.h"
 #include "platform/pendingresults.h"
 

@@ -1,5 +1,6 @@
 #include "conta/untConta.h"
 
+#include "checks/fieldchecks.h"
 #include "conta/contaplatform.h"
 #include "conta/untContaDados.h"
 #include "controls/dbgrid.h"
@@ -8,7 +9,6 @@
 #include "controls/icons.h"
 #include "controls/windowparts.h"
 #include "data/errors.h"
-#include "data/fieldchecks.h"
 #include "data/untDM.h"
 #include "platform/pendingresults.h"
 

@@ -1,6 +1,6 @@
 #include "support/guitestbase.h"
 
-#include "data/fieldchecks.h"
+#include "checks/fieldchecks.h"
 
 #include "controls/dbgrid.h"
 #include "platform/keptresults.h"
@@ -43,7 +43,7 @@ void GuiTestBase::startTest(std::unique_ptr<ScriptedDialogs> dialogs)
     storeKeptResultsOnReconnection(*m_dm);
     // The municipality and bank lists of the source tree, and kept platform
     // results of the test's own.
-    ReferenceData::setFolder(sourcePath(QStringLiteral("data/reference")));
+    ReferenceData::setFolder(sourcePath(QStringLiteral("checks/reference")));
     m_journalDir = std::make_unique<QTemporaryDir>();
     keptResults().setPath(m_journalDir->filePath(QStringLiteral("kept.sqlite")));
 }

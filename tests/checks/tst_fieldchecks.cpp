@@ -1,6 +1,6 @@
 // The checks behind the field hints, and the municipality and bank lists
-// they and the name searches use (data/reference/ of the source tree).
-#include "data/fieldchecks.h"
+// they and the name searches use (checks/reference/ of the source tree).
+#include "checks/fieldchecks.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString sourceReference = QStringLiteral(TREVALO_SOURCE_DIR "/data/reference");
+const QString sourceReference = QStringLiteral(TREVALO_SOURCE_DIR "/checks/reference");
 
 // A reason is expected to hold `expect`; "" expects no reason at all.
 void compareReason(const QString& reason, const QString& expect)

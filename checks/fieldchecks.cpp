@@ -1,4 +1,4 @@
-#include "data/fieldchecks.h"
+#include "checks/fieldchecks.h"
 
 #include "data/recordset.h"
 

@@ -71,7 +71,7 @@ QString foldForSearch(QStringView text);
 void appendFoldedForFind(std::string_view utf8, std::string& out);
 std::string foldForFind(const QString& text);
 
-// The municipality and bank lists of data/reference/, read from their
+// The municipality and bank lists of checks/reference/, read from their
 // folder the first time they are needed (never at start-up) and kept. Safe
 // to call from any thread.
 class ReferenceData
