@@ -1,7 +1,5 @@
 #include "checks/fieldchecks.h"
 
-#include "data/recordset.h"
-
 #include <array>
 
 #include <QCoreApplication>
@@ -650,17 +648,4 @@ std::string foldForFind(const QString& text)
     std::string out;
     appendFoldedForFind(std::string_view(utf8.constData(), size_t(utf8.size())), out);
     return out;
-}
-
-QString rowHint(const RecordSet* set, int row,
-                std::initializer_list<std::pair<const char*, FieldCheck>> checks)
-{
-    QStringList reasons;
-    for (const auto& [column, check] : checks) {
-        const Field& field = set->FieldByName(QString::fromLatin1(column));
-        const QString reason = check(set->cellText(row, field.Index()));
-        if (!reason.isEmpty())
-            reasons << field.DisplayLabel() + QStringLiteral(": ") + reason;
-    }
-    return reasons.join(QLatin1Char('\n'));
 }

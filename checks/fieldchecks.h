@@ -4,9 +4,6 @@
 #include <QString>
 #include <QStringView>
 
-class RecordSet;
-
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +46,8 @@ QString checkBankCode(const QString& text);
 // The shape of an e-mail address: name@domain.tld, no blanks.
 QString checkEmail(const QString& text);
 
-// What the checks find wrong with a row of `set`: for each (column, check)
-// whose check has something to say, the column's label and the reason, one
-// per line; "" when nothing is wrong.
+// Any of the checks above.
 using FieldCheck = QString (*)(const QString& value);
-QString rowHint(const RecordSet* set, int row,
-                std::initializer_list<std::pair<const char*, FieldCheck>> checks);
 
 // The form in which names are compared when searching: lower case, accents
 // and other marks removed (NFKD), apostrophes dropped ("d'Água" -> "dagua"),

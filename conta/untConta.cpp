@@ -7,6 +7,7 @@
 #include "controls/dialogs.h"
 #include "controls/guard.h"
 #include "controls/icons.h"
+#include "controls/rowhint.h"
 #include "controls/windowparts.h"
 #include "data/errors.h"
 #include "data/untDM.h"
