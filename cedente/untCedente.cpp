@@ -96,9 +96,10 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
         return rowHint(dm->qrBoletoCedente, row,
                        {{"BCECNPJ", checkCnpj},
                         {"BCECEP", checkCep},
-                        {"BCECODIBGECIDADE", checkIbgeCode},
+                        {"BCECODIBGECIDADE", checkIbgeCodeOnceRead},
                         {"BCEEMAIL", checkEmail}});
     });
+    repaintRowHintsOnceRead(RxDBGrid1);
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));

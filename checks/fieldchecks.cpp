@@ -3,10 +3,17 @@
 #include <array>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QMutex>
+#include <QPromise>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -102,7 +109,7 @@ struct BankEntry
 template <typename Entry> struct List
 {
     bool read = false;
-    QString error;
+    ReferenceData::Source source;
     QList<Entry> entries;
     QHash<QString, qsizetype> byCode;
 };
@@ -113,12 +120,14 @@ struct Reference
     QString folder; // empty: the default
     List<MunicipalityEntry> municipalities;
     List<BankEntry> banks;
+    QFuture<void> background;
 };
 
 Reference& reference()
 {
-    static Reference instance;
-    return instance;
+    // Never destroyed: a read on the pool's thread may outlast main.
+    static Reference* instance = new Reference;
+    return *instance;
 }
 
 QString folderLocked(const Reference& ref)
@@ -127,9 +136,33 @@ QString folderLocked(const Reference& ref)
                                 : ref.folder;
 }
 
-// Reads a list of `fields` fields a line under the header `header`. Any
-// line out of shape fails the whole file: a partial list would call real
-// codes unknown.
+// The date a list states on its first line ("# 2026-12-12 …"), which
+// `scripts/update-reference-data` writes; null when it states none. A file
+// as it was before dated lists has none, and is never newer than the
+// built-in one.
+QDate statedDate(const QString& firstLine)
+{
+    if (!firstLine.startsWith(u"# "_s))
+        return {};
+    return QDate::fromString(firstLine.mid(2, 10), Qt::ISODate);
+}
+
+// The date stated on the first line of the file at `path`; null when it
+// cannot be read or states none.
+QDate fileDate(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString line = QString::fromUtf8(file.readLine(200)).trimmed();
+    if (line.startsWith(QChar(0xFEFF)))
+        line.remove(0, 1);
+    return statedDate(line);
+}
+
+// Reads a list of `fields` fields a line under the header `header`, after
+// the line with its date if there is one. Any line out of shape fails the
+// whole file: a partial list would call real codes unknown.
 bool readCsv(const QString& path, const QString& header, qsizetype fields, QList<QStringList>& rows,
              QString& error)
 {
@@ -143,13 +176,23 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields, QList
         text.remove(0, 1);
     const QStringList lines = text.split(u'\n');
     qsizetype number = 0;
+    qsizetype headerLine = 1;
     for (QString line : lines) {
         ++number;
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (number == 1) {
+        if (number == 1 && line.startsWith(u'#')) {
+            if (statedDate(line).isNull()) {
+                error = u"%1: a primeira linha deveria dar a data da lista (# AAAA-MM-DD)"_s.arg(
+                    path);
+                return false;
+            }
+            headerLine = 2;
+            continue;
+        }
+        if (number == headerLine) {
             if (line != header) {
-                error = u"%1: a primeira linha deveria ser “%2”"_s.arg(path, header);
+                error = u"%1, linha %2: deveria ser “%3”"_s.arg(path).arg(number).arg(header);
                 return false;
             }
             continue;
@@ -166,16 +209,38 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields, QList
     return true;
 }
 
+// Reads the list `name` into `rows`: the one built into the program, unless
+// the folder holds a list that states a later date. One that states a later
+// date but cannot be read is refused, and the built-in one read instead.
+ReferenceData::Source readList(const Reference& ref, const QString& name, const QString& header,
+                               qsizetype fields, QList<QStringList>& rows)
+{
+    const QString builtIn = u":/reference/"_s + name;
+    const QString beside = folderLocked(ref) + u'/' + name;
+    ReferenceData::Source source{builtIn, fileDate(builtIn), {}};
+    const QDate besideDate = QFile::exists(beside) ? fileDate(beside) : QDate();
+    if (besideDate.isValid() && (!source.date.isValid() || besideDate > source.date)) {
+        QString error;
+        if (readCsv(beside, header, fields, rows, error))
+            return {beside, besideDate, {}};
+        rows.clear();
+        source.refused = error;
+    }
+    QString error;
+    if (!readCsv(builtIn, header, fields, rows, error)) {
+        rows.clear();
+        source.refused = error;
+    }
+    return source;
+}
+
 template <typename Entry>
-void finish(List<Entry>& list, const QList<Entry>& entries, const QString& error)
+void finish(List<Entry>& list, QList<Entry>&& entries, const ReferenceData::Source& source)
 {
     list.read = true;
-    list.error = error;
-    list.entries.clear();
+    list.source = source;
+    list.entries = std::move(entries);
     list.byCode.clear();
-    if (!error.isEmpty())
-        return;
-    list.entries = entries;
     for (qsizetype i = 0; i < list.entries.size(); ++i)
         list.byCode.insert(list.entries[i].value.code, i);
 }
@@ -185,20 +250,18 @@ void readMunicipalitiesLocked(Reference& ref)
     if (ref.municipalities.read)
         return;
     QList<QStringList> rows;
-    QString error;
+    const ReferenceData::Source source =
+        readList(ref, u"municipios.csv"_s, u"codigo;nome;uf"_s, 3, rows);
     QList<MunicipalityEntry> entries;
-    const QString path = folderLocked(ref) + u"/municipios.csv"_s;
-    if (readCsv(path, u"codigo;nome;uf"_s, 3, rows, error)) {
-        entries.reserve(rows.size());
-        for (const QStringList& row : std::as_const(rows)) {
-            MunicipalityEntry entry{{row[0], row[1], row[2]}, foldForSearch(row[1]), {}, {}};
-            entry.words = entry.folded.split(u' ');
-            entry.words << row[2].toLower() << row[0];
-            entry.order = entry.folded + u'\x01' + row[2];
-            entries.append(std::move(entry));
-        }
+    entries.reserve(rows.size());
+    for (const QStringList& row : std::as_const(rows)) {
+        MunicipalityEntry entry{{row[0], row[1], row[2]}, foldForSearch(row[1]), {}, {}};
+        entry.words = entry.folded.split(u' ');
+        entry.words << row[2].toLower() << row[0];
+        entry.order = entry.folded + u'\x01' + row[2];
+        entries.append(std::move(entry));
     }
-    finish(ref.municipalities, entries, error);
+    finish(ref.municipalities, std::move(entries), source);
 }
 
 void readBanksLocked(Reference& ref)
@@ -206,19 +269,16 @@ void readBanksLocked(Reference& ref)
     if (ref.banks.read)
         return;
     QList<QStringList> rows;
-    QString error;
+    const ReferenceData::Source source = readList(ref, u"bancos.csv"_s, u"codigo;nome"_s, 2, rows);
     QList<BankEntry> entries;
-    const QString path = folderLocked(ref) + u"/bancos.csv"_s;
-    if (readCsv(path, u"codigo;nome"_s, 2, rows, error)) {
-        entries.reserve(rows.size());
-        for (const QStringList& row : std::as_const(rows)) {
-            BankEntry entry{{row[0], row[1]}, foldForSearch(row[1]), {row[0]}, {}};
-            entry.words << entry.folded.split(u' ');
-            entry.order = entry.folded + u'\x01' + row[0];
-            entries.append(std::move(entry));
-        }
+    entries.reserve(rows.size());
+    for (const QStringList& row : std::as_const(rows)) {
+        BankEntry entry{{row[0], row[1]}, foldForSearch(row[1]), {row[0]}, {}};
+        entry.words << entry.folded.split(u' ');
+        entry.order = entry.folded + u'\x01' + row[0];
+        entries.append(std::move(entry));
     }
-    finish(ref.banks, entries, error);
+    finish(ref.banks, std::move(entries), source);
 }
 
 // Whether every typed word begins one of `words`, each after the last.
@@ -281,24 +341,29 @@ enum class Known
     Unknowable
 };
 
-Known knownMunicipality(const QString& code)
+// Whether `code` is on a list; when `readNow` is false and the list has not
+// been read yet, that is not known.
+template <typename Entry>
+Known known(List<Entry>& list, void (*read)(Reference&), const QString& code, bool readNow)
 {
     Reference& ref = reference();
     QMutexLocker lock(&ref.mutex);
-    readMunicipalitiesLocked(ref);
-    if (!ref.municipalities.error.isEmpty())
+    if (!list.read && !readNow)
         return Known::Unknowable;
-    return ref.municipalities.byCode.contains(code) ? Known::Yes : Known::No;
+    read(ref);
+    if (list.entries.isEmpty())
+        return Known::Unknowable;
+    return list.byCode.contains(code) ? Known::Yes : Known::No;
 }
 
-Known knownBank(const QString& code)
+Known knownMunicipality(const QString& code, bool readNow)
 {
-    Reference& ref = reference();
-    QMutexLocker lock(&ref.mutex);
-    readBanksLocked(ref);
-    if (!ref.banks.error.isEmpty())
-        return Known::Unknowable;
-    return ref.banks.byCode.contains(code) ? Known::Yes : Known::No;
+    return known(reference().municipalities, readMunicipalitiesLocked, code, readNow);
+}
+
+Known knownBank(const QString& code, bool readNow)
+{
+    return known(reference().banks, readBanksLocked, code, readNow);
 }
 
 // Without the punctuation and blanks a CNPJ or CEP may be typed with.
@@ -388,7 +453,9 @@ bool ibgeCheckDigitMatches(QStringView code)
     return code[6].unicode() - u'0' == (10 - sum % 10) % 10;
 }
 
-QString checkIbgeCode(const QString& text)
+namespace {
+
+QString ibgeCodeReason(const QString& text, bool readNow)
 {
     const QString code = text.trimmed();
     if (code.isEmpty())
@@ -397,7 +464,7 @@ QString checkIbgeCode(const QString& text)
         return u"O código IBGE do município só tem números; %1 não vale."_s.arg(quoted(*refused));
     if (code.size() != 7)
         return u"O código IBGE do município tem 7 dígitos; foram digitados %1."_s.arg(code.size());
-    const Known known = knownMunicipality(code);
+    const Known known = knownMunicipality(code, readNow);
     if (known == Known::Yes)
         return {};
     if (!ibgeCheckDigitMatches(code))
@@ -407,7 +474,7 @@ QString checkIbgeCode(const QString& text)
     return {};
 }
 
-QString checkBankCode(const QString& text)
+QString bankCodeReason(const QString& text, bool readNow)
 {
     const QString code = text.trimmed();
     if (code.isEmpty())
@@ -416,9 +483,31 @@ QString checkBankCode(const QString& text)
         return u"O código do banco só tem números; %1 não vale."_s.arg(quoted(*refused));
     if (code.size() != 3)
         return u"O código do banco tem 3 dígitos (por exemplo, 001)."_s;
-    if (knownBank(code) == Known::No)
+    if (knownBank(code, readNow) == Known::No)
         return u"Nenhum banco conhecido tem o código %1."_s.arg(code);
     return {};
+}
+
+} // namespace
+
+QString checkIbgeCode(const QString& text)
+{
+    return ibgeCodeReason(text, true);
+}
+
+QString checkIbgeCodeOnceRead(const QString& text)
+{
+    return ibgeCodeReason(text, false);
+}
+
+QString checkBankCode(const QString& text)
+{
+    return bankCodeReason(text, true);
+}
+
+QString checkBankCodeOnceRead(const QString& text)
+{
+    return bankCodeReason(text, false);
 }
 
 QString checkEmail(const QString& text)
@@ -505,6 +594,52 @@ void ReferenceData::setFolder(const QString& folder)
     ref.folder = folder;
     ref.municipalities = {};
     ref.banks = {};
+    ref.background = {};
+}
+
+bool ReferenceData::isRead()
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    return ref.municipalities.read && ref.banks.read;
+}
+
+void ReferenceData::whenRead(QObject* context, std::function<void()> done)
+{
+    Reference& ref = reference();
+    QFuture<void> future;
+    {
+        QMutexLocker lock(&ref.mutex);
+        if (ref.municipalities.read && ref.banks.read)
+            ref.background = {};
+        else if (!ref.background.isValid() || ref.background.isFinished()) {
+            auto promise = std::make_shared<QPromise<void>>();
+            promise->start();
+            ref.background = promise->future();
+            QThreadPool::globalInstance()->start([promise] {
+                Reference& ref = reference();
+                {
+                    QMutexLocker lock(&ref.mutex);
+                    readMunicipalitiesLocked(ref);
+                    readBanksLocked(ref);
+                }
+                promise->finish();
+            });
+        }
+        future = ref.background;
+    }
+    if (!future.isValid()) {
+        done();
+        return;
+    }
+    // The watcher goes with `context`, so `done` never runs after it.
+    auto* watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done();
+                     });
+    watcher->setFuture(future);
 }
 
 std::optional<ReferenceData::Municipality> ReferenceData::municipality(const QString& code)
@@ -537,12 +672,12 @@ qsizetype ReferenceData::municipalityCount()
     return ref.municipalities.entries.size();
 }
 
-QString ReferenceData::municipalitiesError()
+ReferenceData::Source ReferenceData::municipalitiesSource()
 {
     Reference& ref = reference();
     QMutexLocker lock(&ref.mutex);
     readMunicipalitiesLocked(ref);
-    return ref.municipalities.error;
+    return ref.municipalities.source;
 }
 
 std::optional<ReferenceData::Bank> ReferenceData::bank(const QString& code)
@@ -576,12 +711,12 @@ qsizetype ReferenceData::bankCount()
     return ref.banks.entries.size();
 }
 
-QString ReferenceData::banksError()
+ReferenceData::Source ReferenceData::banksSource()
 {
     Reference& ref = reference();
     QMutexLocker lock(&ref.mutex);
     readBanksLocked(ref);
-    return ref.banks.error;
+    return ref.banks.source;
 }
 
 namespace {

@@ -76,8 +76,9 @@ TfrmConta::TfrmConta(QWidget* parent)
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     RxDBGrid1->setAccessibleName(QStringLiteral("CONTA DO CEDENTE"));
     RxDBGrid1->setRowHint([](int row) {
-        return rowHint(dm->qrBoletoConta, row, {{"BCOCONTACODIGOBANCO", checkBankCode}});
+        return rowHint(dm->qrBoletoConta, row, {{"BCOCONTACODIGOBANCO", checkBankCodeOnceRead}});
     });
+    repaintRowHintsOnceRead(RxDBGrid1);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -2,7 +2,9 @@
 
 #include "data/recordset.h"
 
+#include <QHeaderView>
 #include <QStringList>
+#include <QTableView>
 
 QString rowHint(const RecordSet* set, int row,
                 std::initializer_list<std::pair<const char*, FieldCheck>> checks)
@@ -15,4 +17,9 @@ QString rowHint(const RecordSet* set, int row,
             reasons << field.DisplayLabel() + QStringLiteral(": ") + reason;
     }
     return reasons.join(QLatin1Char('\n'));
+}
+
+void repaintRowHintsOnceRead(QTableView* grid)
+{
+    ReferenceData::whenRead(grid, [grid] { grid->verticalHeader()->viewport()->update(); });
 }

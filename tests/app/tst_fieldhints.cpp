@@ -7,6 +7,7 @@
 
 #include "cedente/untCedente.h"
 #include "cedente/untCedenteDados.h"
+#include "checks/fieldchecks.h"
 #include "conta/untConta.h"
 #include "conta/untContaDados.h"
 #include "controls/dbedit.h"
@@ -84,6 +85,7 @@ private slots:
     void beneficiaryHintsAndPickers();
     void accountBankPicker();
     void listsMarkTheRowsWithHints();
+    void listsMarkUnknownCodesOnceRead();
 };
 
 void TestFieldHints::initTestCase()
@@ -194,6 +196,29 @@ void TestFieldHints::listsMarkTheRowsWithHints()
     QVERIFY(!rows->headerData(1, Qt::Vertical, Qt::DecorationRole).isNull());
     QVERIFY2(rows->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString().startsWith(u"CNPJ: "_s),
              qPrintable(rows->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString()));
+}
+
+// A list's first paint does not wait for the municipality and bank lists: a
+// code none of them has is marked once they are read, in the background.
+void TestFieldHints::listsMarkUnknownCodesOnceRead()
+{
+    m_admin.execute(u"update BoletoCedente set BCECODIBGECIDADE = '3599990'"_s, {});
+    insertConta(u"BCOCODIGO, BCECNPJ, BCOCONTACODIGOBANCO"_s, u"1, '12345678000195', '999'"_s);
+    ReferenceData::setFolder(ReferenceData::folder()); // read again
+    auto* cedentes = listWindow<TfrmCedente>();
+    auto* contas = listWindow<TfrmConta>();
+    contas->show(); // made after the main window was shown
+    QAbstractItemModel* cedenteRows = cedentes->RxDBGrid1->model();
+    QAbstractItemModel* contaRows = contas->RxDBGrid1->model();
+    QTRY_VERIFY(ReferenceData::isRead());
+    QTRY_VERIFY2(cedenteRows->headerData(0, Qt::Vertical, Qt::ToolTipRole)
+                     .toString()
+                     .contains(u"Nenhum município tem o código IBGE 3599990"_s),
+                 qPrintable(cedenteRows->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString()));
+    QTRY_VERIFY2(contaRows->headerData(0, Qt::Vertical, Qt::ToolTipRole)
+                     .toString()
+                     .contains(u"Nenhum banco conhecido tem o código 999"_s),
+                 qPrintable(contaRows->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString()));
 }
 
 QTEST_MAIN(TestFieldHints)
