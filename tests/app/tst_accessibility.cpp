@@ -1,6 +1,8 @@
 // Every window as a screen reader meets it: each control that can take the
 // keyboard focus has a name, and the name is not merely the control's
 // value ("240" for the CNAB standard).
+#include "support/guitestbase.h"
+
 #include "app/pendingresultswindow.h"
 #include "app/untLogin.h"
 #include "app/untPrincipal.h"
@@ -8,10 +10,7 @@
 #include "conta/untContaDados.h"
 #include "controls/application.h"
 #include "convenio/untConvenioDados.h"
-#include "data/untDM.h"
 #include "support/login.h"
-#include "support/scripteddialogs.h"
-#include "support/testserver.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -20,7 +19,6 @@
 #include <QTest>
 
 #include <functional>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -77,44 +75,36 @@ QStringList namingProblems(QWidget* window)
 
 Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
 
-class TestAccessibility : public QObject
+class TestAccessibility : public GuiTestBase
 {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void everyWindow_data();
     void everyWindow();
     void mainWindowWithItsListWindows();
-
-private:
-    TestServer m_server;
-    QString m_path;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
 };
 
 void TestAccessibility::initTestCase()
 {
     Application::setQuitHook([] {});
+    createDatabase(u"accessibility"_s, {u"data/demo.sql"_s});
+    if (!TestServer::available())
+        return;
+    insertCedente(1, u"A"_s, u"12345678000195"_s);
+    insertConta(u"BCOCODIGO, BCOCONTAID, BCECNPJ, BCOCONTATIPO"_s,
+                u"1, '7', '12345678000195', 'CORRENTE'"_s);
+    insertConvenio(u"BCVCODIGO, BCOCONTAID, BCVCONVENIOPADRAOCNAB, BCVCONVENIOCARTEIRACODIGO, "
+                   u"BCVCONVENIODENSIDAREMESSA, BCVCONVENIOTIPOWEBSERVICE"_s,
+                   u"1, '7', '240', '1', '1600', 'v2'"_s);
+}
+
+void TestAccessibility::init()
+{
     REQUIRE_TEST_SERVER();
-    m_server = TestServer::fromEnvironment();
-    Connection admin;
-    m_path = m_server.createDatabase(admin, u"accessibility"_s);
-    admin.executeScript(readTextFile(sourcePath(u"data/demo.sql"_s)));
-    admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (1, 'A', "
-                  u"'12345678000195')"_s,
-                  {});
-    admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID, BCECNPJ, BCOCONTATIPO) "
-                  u"values (1, '7', '12345678000195', 'CORRENTE')"_s,
-                  {});
-    admin.execute(u"insert into BoletoConvenio (BCVCODIGO, BCOCONTAID, BCVCONVENIOPADRAOCNAB, "
-                  u"BCVCONVENIOCARTEIRACODIGO, BCVCONVENIODENSIDAREMESSA, "
-                  u"BCVCONVENIOTIPOWEBSERVICE) values (1, '7', '240', '1', '1600', 'v2')"_s,
-                  {});
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
+    startTest();
     m_dm->FormatoDiaMesAno =
         FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     m_dm->FormatoDiaMesAno.shortDateFormat = u"dd/mm/yyyy"_s;
@@ -122,8 +112,7 @@ void TestAccessibility::initTestCase()
 
 void TestAccessibility::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
+    endTest();
 }
 
 void TestAccessibility::everyWindow_data()
