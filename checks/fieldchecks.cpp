@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 #include <algorithm>
@@ -90,20 +91,30 @@ constexpr QStringView ibgeCheckDigitExceptions[] = {
 
 // ---- The reference lists ----
 
+// The words a search matches, in order, in one text: the folded name, the
+// state and the code of a municipality; the code and the folded name of a
+// bank. One string an entry keeps the lists small (5 571 municipalities).
+struct SearchWords
+{
+    QString words;    // separated by single blanks
+    int nameFrom = 0; // where the folded name is in `words`
+    int nameSize = 0;
+    QStringView name() const { return QStringView(words).sliced(nameFrom, nameSize); }
+};
+
 struct MunicipalityEntry
 {
     ReferenceData::Municipality value;
-    QString folded;
-    QStringList words; // of the name, then the state and the code
-    QString order;     // among the found ones: the folded name, then the state
+    SearchWords search;
+    // Among names found alike, by state.
+    const QString& tieBreak() const { return value.state; }
 };
 
 struct BankEntry
 {
     ReferenceData::Bank value;
-    QString folded;
-    QStringList words; // the code, then the name's
-    QString order;     // the folded name, then the code
+    SearchWords search;
+    const QString& tieBreak() const { return value.code; }
 };
 
 template <typename Entry> struct List
@@ -161,10 +172,12 @@ QDate fileDate(const QString& path)
 }
 
 // Reads a list of `fields` fields a line under the header `header`, after
-// the line with its date if there is one. Any line out of shape fails the
-// whole file: a partial list would call real codes unknown.
-bool readCsv(const QString& path, const QString& header, qsizetype fields, QList<QStringList>& rows,
-             QString& error)
+// the line with its date if there is one, and calls `row` with each line's
+// fields. Any line out of shape fails the whole file (the caller drops what
+// it made of the lines before): a partial list would call real codes
+// unknown.
+bool readCsv(const QString& path, const QString& header, qsizetype fields,
+             const std::function<void(const QList<QStringView>&)>& row, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -174,15 +187,20 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields, QList
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    const QStringList lines = text.split(u'\n');
     qsizetype number = 0;
     qsizetype headerLine = 1;
-    for (QString line : lines) {
+    QList<QStringView> values;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf(u'\n', from);
+        if (end < 0)
+            end = text.size();
+        QStringView line = QStringView(text).sliced(from, end - from);
+        from = end + 1;
         ++number;
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (number == 1 && line.startsWith(u'#')) {
-            if (statedDate(line).isNull()) {
+            if (statedDate(line.toString()).isNull()) {
                 error = u"%1: a primeira linha deveria dar a data da lista (# AAAA-MM-DD)"_s.arg(
                     path);
                 return false;
@@ -197,23 +215,29 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields, QList
             }
             continue;
         }
-        if (line.isEmpty() && number == lines.size())
-            break;
-        QStringList row = line.split(u';');
-        if (row.size() != fields || row.contains(QString())) {
+        values = line.split(u';');
+        if (values.size() != fields ||
+            std::any_of(values.begin(), values.end(), [](QStringView v) { return v.isEmpty(); })) {
             error = u"%1, linha %2: esperados %3 campos"_s.arg(path).arg(number).arg(fields);
             return false;
         }
-        rows.append(std::move(row));
+        row(values);
+    }
+    if (number < headerLine) {
+        error = u"%1, linha %2: deveria ser “%3”"_s.arg(path).arg(number + 1).arg(header);
+        return false;
     }
     return true;
 }
 
-// Reads the list `name` into `rows`: the one built into the program, unless
+// Reads the list `name` with `row`: the one built into the program, unless
 // the folder holds a list that states a later date. One that states a later
 // date but cannot be read is refused, and the built-in one read instead.
+// `drop` forgets what `row` made of a list that failed.
 ReferenceData::Source readList(const Reference& ref, const QString& name, const QString& header,
-                               qsizetype fields, QList<QStringList>& rows)
+                               qsizetype fields,
+                               const std::function<void(const QList<QStringView>&)>& row,
+                               const std::function<void()>& drop)
 {
     const QString builtIn = u":/reference/"_s + name;
     const QString beside = folderLocked(ref) + u'/' + name;
@@ -221,14 +245,14 @@ ReferenceData::Source readList(const Reference& ref, const QString& name, const 
     const QDate besideDate = QFile::exists(beside) ? fileDate(beside) : QDate();
     if (besideDate.isValid() && (!source.date.isValid() || besideDate > source.date)) {
         QString error;
-        if (readCsv(beside, header, fields, rows, error))
+        if (readCsv(beside, header, fields, row, error))
             return {beside, besideDate, {}};
-        rows.clear();
+        drop();
         source.refused = error;
     }
     QString error;
-    if (!readCsv(builtIn, header, fields, rows, error)) {
-        rows.clear();
+    if (!readCsv(builtIn, header, fields, row, error)) {
+        drop();
         source.refused = error;
     }
     return source;
@@ -240,7 +264,9 @@ void finish(List<Entry>& list, QList<Entry>&& entries, const ReferenceData::Sour
     list.read = true;
     list.source = source;
     list.entries = std::move(entries);
+    list.entries.squeeze();
     list.byCode.clear();
+    list.byCode.reserve(list.entries.size());
     for (qsizetype i = 0; i < list.entries.size(); ++i)
         list.byCode.insert(list.entries[i].value.code, i);
 }
@@ -249,18 +275,18 @@ void readMunicipalitiesLocked(Reference& ref)
 {
     if (ref.municipalities.read)
         return;
-    QList<QStringList> rows;
-    const ReferenceData::Source source =
-        readList(ref, u"municipios.csv"_s, u"codigo;nome;uf"_s, 3, rows);
     QList<MunicipalityEntry> entries;
-    entries.reserve(rows.size());
-    for (const QStringList& row : std::as_const(rows)) {
-        MunicipalityEntry entry{{row[0], row[1], row[2]}, foldForSearch(row[1]), {}, {}};
-        entry.words = entry.folded.split(u' ');
-        entry.words << row[2].toLower() << row[0];
-        entry.order = entry.folded + u'\x01' + row[2];
-        entries.append(std::move(entry));
-    }
+    entries.reserve(5600);
+    const ReferenceData::Source source = readList(
+        ref, u"municipios.csv"_s, u"codigo;nome;uf"_s, 3,
+        [&](const QList<QStringView>& row) {
+            MunicipalityEntry entry{{row[0].toString(), row[1].toString(), row[2].toString()}, {}};
+            const QString folded = foldForSearch(row[1]);
+            entry.search = {folded + u' ' + entry.value.state.toLower() + u' ' + entry.value.code,
+                            0, int(folded.size())};
+            entries.append(std::move(entry));
+        },
+        [&] { entries.clear(); });
     finish(ref.municipalities, std::move(entries), source);
 }
 
@@ -268,29 +294,37 @@ void readBanksLocked(Reference& ref)
 {
     if (ref.banks.read)
         return;
-    QList<QStringList> rows;
-    const ReferenceData::Source source = readList(ref, u"bancos.csv"_s, u"codigo;nome"_s, 2, rows);
     QList<BankEntry> entries;
-    entries.reserve(rows.size());
-    for (const QStringList& row : std::as_const(rows)) {
-        BankEntry entry{{row[0], row[1]}, foldForSearch(row[1]), {row[0]}, {}};
-        entry.words << entry.folded.split(u' ');
-        entry.order = entry.folded + u'\x01' + row[0];
-        entries.append(std::move(entry));
-    }
+    const ReferenceData::Source source = readList(
+        ref, u"bancos.csv"_s, u"codigo;nome"_s, 2,
+        [&](const QList<QStringView>& row) {
+            BankEntry entry{{row[0].toString(), row[1].toString()}, {}};
+            const QString folded = foldForSearch(row[1]);
+            entry.search = {entry.value.code + u' ' + folded, int(entry.value.code.size()) + 1,
+                            int(folded.size())};
+            entries.append(std::move(entry));
+        },
+        [&] { entries.clear(); });
     finish(ref.banks, std::move(entries), source);
 }
 
-// Whether every typed word begins one of `words`, each after the last.
-bool wordsBegin(const QStringList& typed, const QStringList& words)
+// Whether every typed word begins one of `words` (separated by blanks),
+// each after the last.
+bool wordsBegin(const QList<QStringView>& typed, QStringView words)
 {
     qsizetype next = 0;
-    for (const QString& word : typed) {
-        while (next < words.size() && !words[next].startsWith(word))
-            ++next;
-        if (next == words.size())
-            return false;
-        ++next;
+    for (QStringView word : typed) {
+        for (;;) {
+            if (next >= words.size())
+                return false;
+            qsizetype end = words.indexOf(u' ', next);
+            if (end < 0)
+                end = words.size();
+            const bool begins = words.sliced(next, end - next).startsWith(word);
+            next = end + 1;
+            if (begins)
+                break;
+        }
     }
     return true;
 }
@@ -304,7 +338,7 @@ QList<Value> search(const QList<Entry>& entries, const QString& typed, const QSt
     const QString folded = foldForSearch(typed);
     if (folded.isEmpty())
         return {};
-    const QStringList typedWords = folded.split(u' ');
+    const QList<QStringView> typedWords = QStringView(folded).split(u' ');
     struct Found
     {
         int rank;
@@ -313,17 +347,19 @@ QList<Value> search(const QList<Entry>& entries, const QString& typed, const QSt
     QList<Found> found;
     for (const Entry& entry : entries) {
         const bool code = entry.value.code == exactCode;
-        if (!code && !wordsBegin(typedWords, entry.words))
+        if (!code && !wordsBegin(typedWords, entry.search.words))
             continue;
-        const int rank = code || entry.folded == folded    ? 0
-                         : entry.folded.startsWith(folded) ? 1
-                                                           : 2;
+        const QStringView name = entry.search.name();
+        const int rank = code || name == folded ? 0 : name.startsWith(folded) ? 1 : 2;
         found.append({rank, &entry});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        return a.entry->order < b.entry->order;
+        const int byName = a.entry->search.name().compare(b.entry->search.name());
+        if (byName != 0)
+            return byName < 0;
+        return a.entry->tieBreak() < b.entry->tieBreak();
     });
     if (limit >= 0 && found.size() > limit)
         found.resize(limit);
