@@ -1,6 +1,7 @@
 // bench-reference: the municipality and bank lists read the first time they
 // are needed, each run in a fresh process: from the lists built into the
-// program, and from later lists in the folder beside it. The time and CPU
+// program, from later lists in the folder beside it, and built in but read
+// on a thread of the pool as the list windows have it done. The time and CPU
 // time of the read, then of one name search on each list, and the resident
 // memory the lists add (VmRSS after against before) and how far the peak
 // (VmHWM) rose.
@@ -22,14 +23,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One fresh read, in the child process; prints its figures on one line.
-int child(const QString& folder)
+// One fresh read, in the child process, on the main thread or (`pool`)
+// on a thread of the pool as the list windows have it done; prints its
+// figures on one line.
+int child(const QString& folder, bool pool)
 {
     ReferenceData::setFolder(folder);
     const qint64 rssBefore = residentKiB();
     const qint64 peakBefore = peakResidentKiB();
     const double cpu0 = cpuMs();
     const double t0 = nowMs();
+    if (pool) {
+        ReferenceData::whenRead(QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+    }
     const qsizetype municipalities = ReferenceData::municipalityCount();
     const qsizetype banks = ReferenceData::bankCount();
     const double readMs = nowMs() - t0;
@@ -71,10 +78,13 @@ struct Figures
 };
 
 // One run in a fresh process, added to `f`.
-void measure(const QString& folder, Figures& f)
+void measure(const QString& folder, Figures& f, bool pool = false)
 {
     QProcess process;
-    process.start(QCoreApplication::applicationFilePath(), {u"--child"_s, folder});
+    QStringList args = {u"--child"_s, folder};
+    if (pool)
+        args << u"--pool"_s;
+    process.start(QCoreApplication::applicationFilePath(), args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         throw std::runtime_error("the child failed: " +
                                  process.readAllStandardError().toStdString());
@@ -105,7 +115,7 @@ int main(int argc, char** argv)
     const Options options = parseOptions(argc, argv, 11);
     const qsizetype at = options.rest.indexOf(u"--child"_s);
     if (at >= 0)
-        return child(options.rest.value(at + 1));
+        return child(options.rest.value(at + 1), options.rest.contains(u"--pool"_s));
 
     header(u"The municipality and bank lists read when first needed"_s, options);
     if (residentKiB() < 0)
@@ -117,13 +127,15 @@ int main(int argc, char** argv)
         writeLaterLists(later.path());
         const int runs = options.smoke ? 1 : options.runs;
         // Taking turns, as the other benchmarks do.
-        Figures builtIn, beside;
+        Figures builtIn, beside, pool;
         for (int run = 0; run < runs; ++run) {
             measure(none.path(), builtIn);
             measure(later.path(), beside);
+            measure(none.path(), pool, true);
         }
         report("built in", builtIn);
         report("a later list beside the program", beside);
+        report("built in, on a thread of the pool (the list windows)", pool);
     } catch (const std::exception& e) {
         line("FAILED: %s", e.what());
         return 1;

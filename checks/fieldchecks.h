@@ -5,12 +5,12 @@
 #include <QString>
 #include <QStringView>
 
-class QObject;
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class QObject;
 
 // The checks behind the hints beside the fields. Each answers, in
 // Portuguese, why the typed value is wrong, or an empty string when nothing
