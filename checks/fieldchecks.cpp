@@ -201,8 +201,8 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields,
             line.chop(1);
         if (number == 1 && line.startsWith(u'#')) {
             if (statedDate(line.toString()).isNull()) {
-                error = u"%1: a primeira linha deveria dar a data da lista (# AAAA-MM-DD)"_s.arg(
-                    path);
+                error =
+                    u"%1: a primeira linha deveria dar a data da lista (# AAAA-MM-DD)"_s.arg(path);
                 return false;
             }
             headerLine = 2;
