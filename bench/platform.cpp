@@ -33,22 +33,7 @@ const char* const requestColumns[] = {
     "BCERAZAO",  "BCECNPJ", "BCEFANTASIA",      "BCELOGRADOURO", "BCENUMERO", "BCECOMPLEMENTO",
     "BCEBAIRRO", "BCECEP",  "BCECODIBGECIDADE", "BCETELEFONE",   "BCEEMAIL"};
 // The reply members the program stores, and where.
-const std::pair<const char*, const char*> replyColumns[] = {
-    {"id", "BCEIDCEDENTE"},
-    {"criado", "BCEDATACRIADO"},
-    {"atualizado", "BCEDATAATUALIZADO"},
-    {"token_cedente", "BCETOKEN"},
-    {"token_esales", "BCETOKENESALES"},
-    {"situacao", "BCESITUACAO"},
-    {"id_software_house", "BCECODSOFTWAREHOUSE"},
-    {"config_email", "BCECONFIGEMAIL"},
-    {"config_notificacao", "BCECONFIGNOTIFICACAO"},
-    {"motivo_inativacao", "BCEMOTIVOINATIVACAO"},
-    {"data_ativacao", "BCEDATAATIVACAO"},
-    {"data_inativacao", "BCEDATAINATIVACAO"},
-    {"certificado", "BCECERTIFICADO"},
-    {"dtvencimentocertificado", "BCEVENCIMENTOCERTIFICADO"},
-};
+const std::vector<ReplyColumn> replyColumns = cedenteReplyColumns(PlatformAction::Register);
 
 QString run(const QString& program, const QStringList& args, int timeoutMs = 30000)
 {

@@ -257,18 +257,33 @@ void addCompanies(Connection& connection)
     connection.executeScript(readTextFile(sourcePath(QStringLiteral("data/demo.sql"))));
 }
 
-qint64 residentKiB(qint64 pid)
+namespace {
+
+// A "Vm…:" line of /proc/PID/status, in KiB; -1 when it cannot be read.
+qint64 statusKiB(qint64 pid, const std::string& field)
 {
     std::ifstream status(pid ? "/proc/" + std::to_string(pid) + "/status"
                              : std::string("/proc/self/status"));
     std::string word;
     while (status >> word)
-        if (word == "VmRSS:") {
+        if (word == field) {
             qint64 kib = -1;
             status >> kib;
             return kib;
         }
     return -1;
+}
+
+} // namespace
+
+qint64 residentKiB(qint64 pid)
+{
+    return statusKiB(pid, "VmRSS:");
+}
+
+qint64 peakResidentKiB(qint64 pid)
+{
+    return statusKiB(pid, "VmHWM:");
 }
 
 Xvfb::~Xvfb()

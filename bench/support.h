@@ -105,6 +105,8 @@ void addCompanies(Connection& connection);
 
 // Resident memory (VmRSS) of a process in KiB; -1 when it cannot be read.
 qint64 residentKiB(qint64 pid = 0);
+// The most it has been resident so far (VmHWM), in KiB; -1 likewise.
+qint64 peakResidentKiB(qint64 pid = 0);
 
 // A private X server (Xvfb) on a free display, stopped when destroyed.
 class Xvfb

@@ -43,28 +43,8 @@ std::vector<RequestMember> requestMembers(Tdm& dm)
     };
 }
 
-// The members of "_dados" both operations store, after "id".
-std::vector<std::pair<const char*, Field*>> replyMembers(Tdm& dm)
-{
-    return {
-        {"criado", dm.qrBoletoCedenteBCEDATACRIADO},
-        {"atualizado", dm.qrBoletoCedenteBCEDATAATUALIZADO},
-        {"token_cedente", dm.qrBoletoCedenteBCETOKEN},
-        {"token_esales", dm.qrBoletoCedenteBCETOKENESALES},
-        {"situacao", dm.qrBoletoCedenteBCESITUACAO},
-        {"id_software_house", dm.qrBoletoCedenteBCECODSOFTWAREHOUSE},
-        {"config_email", dm.qrBoletoCedenteBCECONFIGEMAIL},
-        {"config_notificacao", dm.qrBoletoCedenteBCECONFIGNOTIFICACAO},
-        {"motivo_inativacao", dm.qrBoletoCedenteBCEMOTIVOINATIVACAO},
-        {"data_ativacao", dm.qrBoletoCedenteBCEDATAATIVACAO},
-        {"data_inativacao", dm.qrBoletoCedenteBCEDATAINATIVACAO},
-        {"certificado", dm.qrBoletoCedenteBCECERTIFICADO},
-        {"dtvencimentocertificado", dm.qrBoletoCedenteBCEVENCIMENTOCERTIFICADO},
-    };
-}
-
 // What both operations share: the record, its members, the reply's.
-PlatformOperation cedenteOperation(Tdm& dm, const QString& name)
+PlatformOperation cedenteOperation(Tdm& dm, const QString& name, PlatformAction action)
 {
     PlatformOperation op;
     op.name = name;
@@ -73,7 +53,7 @@ PlatformOperation cedenteOperation(Tdm& dm, const QString& name)
     op.record = dm.qrBoletoCedente;
     op.locator = {dm.qrBoletoCedenteBCECNPJ};
     op.requestMembers = requestMembers(dm);
-    op.replyMembers = replyMembers(dm);
+    op.replyMembers = replyFields(*dm.qrBoletoCedente, cedenteReplyColumns(action));
     return op;
 }
 
@@ -81,7 +61,8 @@ PlatformOperation cedenteOperation(Tdm& dm, const QString& name)
 
 void registerCedente(Tdm& dm, UserNotices& notices)
 {
-    PlatformOperation op = cedenteOperation(dm, QStringLiteral("Registrar Cedente"));
+    PlatformOperation op =
+        cedenteOperation(dm, QStringLiteral("Registrar Cedente"), PlatformAction::Register);
     op.checks = [&] {
         // Any character, a blank too, means the platform already has it.
         if (!dm.qrBoletoCedenteBCEIDCEDENTE->AsString().isEmpty())
@@ -90,18 +71,40 @@ void registerCedente(Tdm& dm, UserNotices& notices)
     };
     op.method = QStringLiteral("POST");
     op.url = dm.platform.url + PlatformPath::cedentes();
-    op.replyMembers.insert(op.replyMembers.begin(), {"id", dm.qrBoletoCedenteBCEIDCEDENTE});
     op.successText = QStringLiteral("Empresa Cadastrada com Sucesso.\rID: ");
     runPlatformOperation(dm, notices, op);
 }
 
 void updateCedente(Tdm& dm, UserNotices& notices)
 {
-    PlatformOperation op = cedenteOperation(dm, QStringLiteral("Atualizar Cedente"));
+    PlatformOperation op =
+        cedenteOperation(dm, QStringLiteral("Atualizar Cedente"), PlatformAction::Update);
     op.checks = [&] { checkCnpjAndAddress(dm, notices); };
     op.method = QStringLiteral("PUT");
     op.url =
         dm.platform.url + PlatformPath::cedentes() + dm.qrBoletoCedenteBCEIDCEDENTE->AsString();
     op.successText = QStringLiteral("Empresa Alterada com Sucesso.\rID: ");
     runPlatformOperation(dm, notices, op);
+}
+
+std::vector<ReplyColumn> cedenteReplyColumns(PlatformAction action)
+{
+    std::vector<ReplyColumn> columns = {
+        {"criado", "BCEDATACRIADO"},
+        {"atualizado", "BCEDATAATUALIZADO"},
+        {"token_cedente", "BCETOKEN"},
+        {"token_esales", "BCETOKENESALES"},
+        {"situacao", "BCESITUACAO"},
+        {"id_software_house", "BCECODSOFTWAREHOUSE"},
+        {"config_email", "BCECONFIGEMAIL"},
+        {"config_notificacao", "BCECONFIGNOTIFICACAO"},
+        {"motivo_inativacao", "BCEMOTIVOINATIVACAO"},
+        {"data_ativacao", "BCEDATAATIVACAO"},
+        {"data_inativacao", "BCEDATAINATIVACAO"},
+        {"certificado", "BCECERTIFICADO"},
+        {"dtvencimentocertificado", "BCEVENCIMENTOCERTIFICADO"},
+    };
+    if (action == PlatformAction::Register)
+        columns.insert(columns.begin(), {"id", "BCEIDCEDENTE"});
+    return columns;
 }

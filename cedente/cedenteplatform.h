@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/operation.h"
+
+#include <vector>
+
 class Tdm;
 class UserNotices;
 
@@ -8,3 +12,8 @@ class UserNotices;
 // platform answers. A failing check shows its notice and raises SilentAbort.
 void registerCedente(Tdm& dm, UserNotices& notices);
 void updateCedente(Tdm& dm, UserNotices& notices);
+
+// What registering and updating a beneficiary store of the platform's reply,
+// in order: the members of "_dados" and their columns of BoletoCedente.
+// Registering stores "id" first; updating keeps the identifier it has.
+std::vector<ReplyColumn> cedenteReplyColumns(PlatformAction action);

@@ -2,13 +2,14 @@
 
 #include "cedente/cedenteplatform.h"
 #include "cedente/untCedenteDados.h"
+#include "checks/fieldchecks.h"
 #include "controls/dbgrid.h"
 #include "controls/dialogs.h"
 #include "controls/guard.h"
 #include "controls/icons.h"
+#include "controls/rowhint.h"
 #include "controls/windowparts.h"
 #include "data/errors.h"
-#include "data/fieldchecks.h"
 #include "data/untDM.h"
 #include "platform/pendingresults.h"
 
@@ -95,9 +96,10 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
         return rowHint(dm->qrBoletoCedente, row,
                        {{"BCECNPJ", checkCnpj},
                         {"BCECEP", checkCep},
-                        {"BCECODIBGECIDADE", checkIbgeCode},
+                        {"BCECODIBGECIDADE", checkIbgeCodeOnceRead},
                         {"BCEEMAIL", checkEmail}});
     });
+    repaintRowHintsOnceRead(RxDBGrid1);
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));

@@ -1,8 +1,8 @@
 #include "cedente/untCedenteDados.h"
 
+#include "checks/fieldchecks.h"
 #include "controls/dbedit.h"
 #include "controls/windowparts.h"
-#include "data/fieldchecks.h"
 #include "data/untDM.h"
 
 #include <QGroupBox>

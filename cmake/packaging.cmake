@@ -11,9 +11,6 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(TREVALO_APPDIR ${CMAKE_INSTALL_LIBDIR}/trevalo)
 
 install(TARGETS trevalo RUNTIME DESTINATION ${TREVALO_APPDIR})
-# The municipality and bank lists, beside the program like Connect.ini.
-install(FILES data/reference/municipios.csv data/reference/bancos.csv data/reference/README.md
-        DESTINATION ${TREVALO_APPDIR}/reference)
 install(FILES data/company-tables.sql data/schema.sql data/demo.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/trevalo)
 install(PROGRAMS scripts/create-database DESTINATION ${CMAKE_INSTALL_DATADIR}/trevalo)
 install(FILES packaging/Connect.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/trevalo

@@ -49,8 +49,6 @@ void sendConta(Tdm& dm, UserNotices& notices, PlatformOperation& op)
     op.locator = {dm.qrBoletoContaBCOCONTAID, dm.qrBoletoContaBCECNPJ,
                   dm.qrBoletoContaBCOCONTACODIGOBANCO, dm.qrBoletoContaBCOCONTAAGENCIA,
                   dm.qrBoletoContaBCOCONTANUMERO};
-    op.replyMembers.push_back({"criado", dm.qrBoletoContaBCODATACRIADO});
-    op.replyMembers.push_back({"atualizado", dm.qrBoletoContaBCODATAATUALIZADO});
     op.requestBeneficiary = [&dm] { return dm.qrBoletoContaBCECNPJ->AsString(); };
     runPlatformOperation(dm, notices, op);
 }
@@ -65,7 +63,7 @@ void registerConta(Tdm& dm, UserNotices& notices)
     op.name = QStringLiteral("Registrar Conta");
     op.method = QStringLiteral("POST");
     op.url = dm.platform.url + PlatformPath::contas();
-    op.replyMembers.push_back({"id", dm.qrBoletoContaBCOCONTAID});
+    op.replyMembers = replyFields(*dm.qrBoletoConta, contaReplyColumns(PlatformAction::Register));
     op.successText = QStringLiteral("Conta Cadastrada com Sucesso.\rID: ");
     sendConta(dm, notices, op);
 }
@@ -78,6 +76,16 @@ void updateConta(Tdm& dm, UserNotices& notices)
     op.name = QStringLiteral("Atualizar Conta");
     op.method = QStringLiteral("PUT");
     op.url = dm.platform.url + PlatformPath::contas() + dm.qrBoletoContaBCOCONTAID->AsString();
+    op.replyMembers = replyFields(*dm.qrBoletoConta, contaReplyColumns(PlatformAction::Update));
     op.successText = QStringLiteral("Conta Alterada com Sucesso.\rID: ");
     sendConta(dm, notices, op);
+}
+
+std::vector<ReplyColumn> contaReplyColumns(PlatformAction action)
+{
+    std::vector<ReplyColumn> columns = {{"criado", "BCODATACRIADO"},
+                                        {"atualizado", "BCODATAATUALIZADO"}};
+    if (action == PlatformAction::Register)
+        columns.insert(columns.begin(), {"id", "BCOCONTAID"});
+    return columns;
 }

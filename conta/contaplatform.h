@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/operation.h"
+
+#include <vector>
+
 class Tdm;
 class UserNotices;
 
@@ -12,3 +16,7 @@ class UserNotices;
 // BCECNPJ (see RequestBeneficiary).
 void registerConta(Tdm& dm, UserNotices& notices);
 void updateConta(Tdm& dm, UserNotices& notices);
+
+// What registering and updating an account store of the platform's reply, in
+// order: the members of "_dados" and their columns of BoletoConta.
+std::vector<ReplyColumn> contaReplyColumns(PlatformAction action);

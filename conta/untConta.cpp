@@ -1,14 +1,15 @@
 #include "conta/untConta.h"
 
+#include "checks/fieldchecks.h"
 #include "conta/contaplatform.h"
 #include "conta/untContaDados.h"
 #include "controls/dbgrid.h"
 #include "controls/dialogs.h"
 #include "controls/guard.h"
 #include "controls/icons.h"
+#include "controls/rowhint.h"
 #include "controls/windowparts.h"
 #include "data/errors.h"
-#include "data/fieldchecks.h"
 #include "data/untDM.h"
 #include "platform/pendingresults.h"
 
@@ -76,8 +77,9 @@ TfrmConta::TfrmConta(QWidget* parent)
     RxDBGrid1->setAccessibleName(QStringLiteral("CONTA DO CEDENTE"));
     WindowParts::showRows(RxDBGrid1, 5);
     RxDBGrid1->setRowHint([](int row) {
-        return rowHint(dm->qrBoletoConta, row, {{"BCOCONTACODIGOBANCO", checkBankCode}});
+        return rowHint(dm->qrBoletoConta, row, {{"BCOCONTACODIGOBANCO", checkBankCodeOnceRead}});
     });
+    repaintRowHintsOnceRead(RxDBGrid1);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

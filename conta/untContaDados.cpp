@@ -1,5 +1,6 @@
 #include "conta/untContaDados.h"
 
+#include "checks/fieldchecks.h"
 #include "controls/dbcheckbox.h"
 #include "controls/dbcombobox.h"
 #include "controls/dbedit.h"
@@ -8,7 +9,6 @@
 #include "controls/guard.h"
 #include "controls/windowparts.h"
 #include "data/errors.h"
-#include "data/fieldchecks.h"
 #include "data/untDM.h"
 
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "controls/findbar.h"
 
+#include "checks/fieldchecks.h"
 #include "controls/dbgrid.h"
 #include "controls/guard.h"
-#include "data/fieldchecks.h"
 #include "data/recordset.h"
 
 #include <QKeyEvent>

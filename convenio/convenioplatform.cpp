@@ -53,8 +53,6 @@ void sendConvenio(Tdm& dm, UserNotices& notices, PlatformOperation& op)
     op.requestMembers = requestMembers(dm);
     op.record = dm.qrBoletoConvenio;
     op.locator = {dm.qrBoletoConvenioBCVCONVENIONUMERO, dm.qrBoletoConvenioBCOCONTAID};
-    op.replyMembers.push_back({"criado", dm.qrBoletoConvenioBCVCONVENIODATACRIADO});
-    op.replyMembers.push_back({"atualizado", dm.qrBoletoConvenioBCVCONVENIODATAATUALIZADO});
     op.requestBeneficiary = [&dm] { return agreementBeneficiaryCnpj(dm); };
     runPlatformOperation(dm, notices, op);
 }
@@ -91,8 +89,8 @@ void registerConvenio(Tdm& dm, UserNotices& notices)
     };
     op.method = QStringLiteral("POST");
     op.url = dm.platform.url + PlatformPath::convenios();
-    // The platform numbers the agreement: its number replaces the one typed.
-    op.replyMembers.push_back({"numero_remessa", dm.qrBoletoConvenioBCVCONVENIONUMERO});
+    op.replyMembers =
+        replyFields(*dm.qrBoletoConvenio, convenioReplyColumns(PlatformAction::Register));
     op.successText = QStringLiteral("Convênio Cadastrado com Sucesso.\rID: ");
     sendConvenio(dm, notices, op);
 }
@@ -111,6 +109,18 @@ void updateConvenio(Tdm& dm, UserNotices& notices)
     op.method = QStringLiteral("PUT");
     op.url = dm.platform.url + PlatformPath::convenios() +
              dm.qrBoletoConvenioBCVCONVENIONUMERO->AsString();
+    op.replyMembers =
+        replyFields(*dm.qrBoletoConvenio, convenioReplyColumns(PlatformAction::Update));
     op.successText = QStringLiteral("Convênio Alterado com Sucesso.\rID: ");
     sendConvenio(dm, notices, op);
+}
+
+std::vector<ReplyColumn> convenioReplyColumns(PlatformAction action)
+{
+    std::vector<ReplyColumn> columns = {{"criado", "BCVCONVENIODATACRIADO"},
+                                        {"atualizado", "BCVCONVENIODATAATUALIZADO"}};
+    // The platform numbers the agreement: its number replaces the one typed.
+    if (action == PlatformAction::Register)
+        columns.insert(columns.begin(), {"numero_remessa", "BCVCONVENIONUMERO"});
+    return columns;
 }

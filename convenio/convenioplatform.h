@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/operation.h"
+
 #include <QString>
+
+#include <vector>
 
 class Tdm;
 class UserNotices;
@@ -21,3 +25,7 @@ void updateConvenio(Tdm& dm, UserNotices& notices);
 // account when its BCOCONTAID is the agreement's, otherwise the first
 // account by code that has it; empty when no account has it.
 QString agreementBeneficiaryCnpj(Tdm& dm);
+
+// What registering and updating an agreement store of the platform's reply,
+// in order: the members of "_dados" and their columns of BoletoConvenio.
+std::vector<ReplyColumn> convenioReplyColumns(PlatformAction action);

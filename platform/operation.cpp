@@ -228,3 +228,13 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
     notices.notice(operation.successText + result.platformId);
     return true;
 }
+
+std::vector<std::pair<const char*, Field*>> replyFields(const RecordSet& record,
+                                                        const std::vector<ReplyColumn>& columns)
+{
+    std::vector<std::pair<const char*, Field*>> fields;
+    fields.reserve(columns.size());
+    for (const ReplyColumn& c : columns)
+        fields.emplace_back(c.member, &record.FieldByName(QString::fromLatin1(c.column)));
+    return fields;
+}

@@ -40,6 +40,24 @@ inline QString platformContentType()
 
 // One platform operation (register or update of a beneficiary, account or
 // agreement), as the window handler describes it.
+// A member of the reply's "_dados" and the column of the operation's record
+// that stores it: each entity's platform file lists its own
+// (cedenteReplyColumns …), which the tests and benchmarks use too.
+struct ReplyColumn
+{
+    const char* member;
+    const char* column;
+};
+enum class PlatformAction
+{
+    Register, // "POST"
+    Update    // "PUT"
+};
+// The fields of `record` for `columns`, as PlatformOperation::replyMembers
+// takes them.
+std::vector<std::pair<const char*, Field*>> replyFields(const RecordSet& record,
+                                                        const std::vector<ReplyColumn>& columns);
+
 struct PlatformOperation
 {
     QString name;       // as the button says it: "Registrar Cedente"

@@ -3,6 +3,8 @@
 // value ("240" for the CNAB standard); a field's description says what its
 // hint says and the name beside its code (a municipality, a bank), and a
 // tool button's description is its hint.
+#include "support/guitestbase.h"
+
 #include "app/pendingresultswindow.h"
 #include "app/untLogin.h"
 #include "app/untPrincipal.h"
@@ -10,11 +12,7 @@
 #include "conta/untContaDados.h"
 #include "controls/application.h"
 #include "convenio/untConvenioDados.h"
-#include "data/fieldchecks.h"
-#include "data/untDM.h"
 #include "support/login.h"
-#include "support/scripteddialogs.h"
-#include "support/testserver.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -25,7 +23,6 @@
 #include <QToolButton>
 
 #include <functional>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -112,47 +109,40 @@ QStringList descriptionProblems(QWidget* window)
 
 Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
 
-class TestAccessibility : public QObject
+class TestAccessibility : public GuiTestBase
 {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void everyWindow_data();
     void everyWindow();
     void mainWindowWithItsListWindows();
-
-private:
-    TestServer m_server;
-    QString m_path;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
 };
 
 void TestAccessibility::initTestCase()
 {
     Application::setQuitHook([] {});
-    REQUIRE_TEST_SERVER();
-    m_server = TestServer::fromEnvironment();
-    Connection admin;
-    m_path = m_server.createDatabase(admin, u"accessibility"_s);
-    admin.executeScript(readTextFile(sourcePath(u"data/demo.sql"_s)));
+    createDatabase(u"accessibility"_s, {u"data/demo.sql"_s});
+    if (!TestServer::available())
+        return;
     // A wrong CNPJ, a known municipality and a known bank: a hint and the
     // names beside the codes.
-    admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCECODIBGECIDADE) "
-                  u"values (1, 'A', '12345678000196', '3550308')"_s,
-                  {});
-    admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID, BCECNPJ, BCOCONTATIPO, "
-                  u"BCOCONTACODIGOBANCO) values (1, '7', '12345678000196', 'CORRENTE', '041')"_s,
-                  {});
-    admin.execute(u"insert into BoletoConvenio (BCVCODIGO, BCOCONTAID, BCVCONVENIOPADRAOCNAB, "
-                  u"BCVCONVENIOCARTEIRACODIGO, BCVCONVENIODENSIDAREMESSA, "
-                  u"BCVCONVENIOTIPOWEBSERVICE) values (1, '7', '240', '1', '1600', 'v2')"_s,
-                  {});
-    ReferenceData::setFolder(sourcePath(u"data/reference"_s));
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
+    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCECODIBGECIDADE) "
+                    u"values (1, 'A', '12345678000196', '3550308')"_s,
+                    {});
+    insertConta(u"BCOCODIGO, BCOCONTAID, BCECNPJ, BCOCONTATIPO, BCOCONTACODIGOBANCO"_s,
+                u"1, '7', '12345678000196', 'CORRENTE', '041'"_s);
+    insertConvenio(u"BCVCODIGO, BCOCONTAID, BCVCONVENIOPADRAOCNAB, BCVCONVENIOCARTEIRACODIGO, "
+                   u"BCVCONVENIODENSIDAREMESSA, BCVCONVENIOTIPOWEBSERVICE"_s,
+                   u"1, '7', '240', '1', '1600', 'v2'"_s);
+}
+
+void TestAccessibility::init()
+{
+    REQUIRE_TEST_SERVER();
+    startTest();
     m_dm->FormatoDiaMesAno =
         FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     m_dm->FormatoDiaMesAno.shortDateFormat = u"dd/mm/yyyy"_s;
@@ -160,8 +150,7 @@ void TestAccessibility::initTestCase()
 
 void TestAccessibility::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
+    endTest();
 }
 
 void TestAccessibility::everyWindow_data()

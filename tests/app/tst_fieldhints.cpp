@@ -7,6 +7,7 @@
 
 #include "cedente/untCedente.h"
 #include "cedente/untCedenteDados.h"
+#include "checks/fieldchecks.h"
 #include "conta/untConta.h"
 #include "conta/untContaDados.h"
 #include "controls/dbedit.h"
@@ -87,6 +88,7 @@ private slots:
     void accountBankPicker();
     void listsMarkTheRowsWithHints();
     void focusedHintShownAndReadByKeyboard();
+    void listsMarkUnknownCodesOnceRead();
 };
 
 void TestFieldHints::initTestCase()
@@ -242,6 +244,29 @@ void TestFieldHints::focusedHintShownAndReadByKeyboard()
         d->btnCancelar->click();
     });
     list->btnAltera->click();
+}
+
+// A list's first paint does not wait for the municipality and bank lists: a
+// code none of them has is marked once they are read, in the background.
+void TestFieldHints::listsMarkUnknownCodesOnceRead()
+{
+    m_admin.execute(u"update BoletoCedente set BCECODIBGECIDADE = '3599990'"_s, {});
+    insertConta(u"BCOCODIGO, BCECNPJ, BCOCONTACODIGOBANCO"_s, u"1, '12345678000195', '999'"_s);
+    ReferenceData::setFolder(ReferenceData::folder()); // read again
+    auto* cedentes = listWindow<TfrmCedente>();
+    auto* contas = listWindow<TfrmConta>();
+    contas->show(); // made after the main window was shown
+    QAbstractItemModel* cedenteRows = cedentes->RxDBGrid1->model();
+    QAbstractItemModel* contaRows = contas->RxDBGrid1->model();
+    QTRY_VERIFY(ReferenceData::isRead());
+    QTRY_VERIFY2(cedenteRows->headerData(0, Qt::Vertical, Qt::ToolTipRole)
+                     .toString()
+                     .contains(u"Nenhum município tem o código IBGE 3599990"_s),
+                 qPrintable(cedenteRows->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString()));
+    QTRY_VERIFY2(contaRows->headerData(0, Qt::Vertical, Qt::ToolTipRole)
+                     .toString()
+                     .contains(u"Nenhum banco conhecido tem o código 999"_s),
+                 qPrintable(contaRows->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString()));
 }
 
 QTEST_MAIN(TestFieldHints)

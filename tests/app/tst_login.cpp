@@ -1,9 +1,8 @@
 // The login window against a real users table.
+#include "support/guitestbase.h"
+
 #include "app/untLogin.h"
 #include "controls/application.h"
-#include "data/untDM.h"
-#include "support/scripteddialogs.h"
-#include "support/testserver.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,8 +11,6 @@
 #include <QStyle>
 #include <QTest>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -21,7 +18,7 @@ const QString invalid = u"Senha Inválida...\r\rConsulte o Responsável pelo Sis
 const QString denied = u"Acesso Negado...\r\rExcesso de Tentativas Inválidas."_s;
 } // namespace
 
-class TestLogin : public QObject
+class TestLogin : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -40,11 +37,6 @@ private slots:
 
 private:
     void type(const QString& text);
-    TestServer m_server;
-    QString m_path;
-    RecordingNotices m_notices;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
     QPointer<TfrmLogin> m_login;
     int m_quits = 0;
 };
@@ -52,12 +44,10 @@ private:
 void TestLogin::initTestCase()
 {
     Application::setQuitHook([this] { ++m_quits; });
+    createDatabase(u"login"_s);
     if (!TestServer::available())
         return;
-    m_server = TestServer::fromEnvironment();
-    Connection admin;
-    m_path = m_server.createDatabase(admin, u"login"_s);
-    admin.executeScript(
+    m_admin.executeScript(
         u"insert into usuarios (CODIGO, NOME, SENHA) values ('1', 'Ana', '1234');"
         u"insert into usuarios (CODIGO, NOME, SENHA) values ('2', 'Bia', '');"
         u"insert into usuarios (CODIGO, NOME, SENHA) values ('3', 'Caio', 'dup');"
@@ -70,9 +60,7 @@ void TestLogin::init()
     REQUIRE_TEST_SERVER();
     Application::reset();
     m_quits = 0;
-    m_dm = std::make_unique<Tdm>(&m_notices);
-    m_server.useDatabase(*m_dm, m_path);
-    m_dialogs = std::make_unique<ScriptedDialogs>();
+    startTest();
     m_login = new TfrmLogin;
     m_login->show();
     QVERIFY(QTest::qWaitForWindowActive(m_login));
@@ -80,11 +68,8 @@ void TestLogin::init()
 
 void TestLogin::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
     delete m_login;
-    m_dialogs.reset();
-    m_dm.reset();
+    endTest();
 }
 
 void TestLogin::type(const QString& text)

@@ -1,12 +1,11 @@
 // The main window: the show sequence with the login, the status bar, the
 // list windows' single instances and the exit question.
+#include "support/guitestbase.h"
+
 #include "app/untLogin.h"
 #include "app/untPrincipal.h"
 #include "controls/application.h"
-#include "data/untDM.h"
 #include "support/login.h"
-#include "support/scripteddialogs.h"
-#include "support/testserver.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -27,7 +26,7 @@ const QString exitTitle = u"Sair do sistema"_s;
 const QString exitText = u"Deseja realmente sair do sistema?"_s;
 } // namespace
 
-class TestPrincipal : public QObject
+class TestPrincipal : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -48,36 +47,28 @@ private slots:
 
 private:
     void showLoggedIn();
-    TestServer m_server;
-    QString m_path;
-    std::unique_ptr<Tdm> m_dm;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<TfrmPrincipal> m_frm;
 };
 
 void TestPrincipal::initTestCase()
 {
     Application::setQuitHook([] {});
+    createDatabase(u"principal"_s);
     if (!TestServer::available())
         return;
-    m_server = TestServer::fromEnvironment();
-    Connection admin;
-    m_path = m_server.createDatabase(admin, u"principal"_s);
-    admin.execute(u"insert into usuarios (CODIGO, NOME, SENHA) values ('1', 'Ana Lúcia', '1234')"_s,
-                  {});
+    m_admin.execute(
+        u"insert into usuarios (CODIGO, NOME, SENHA) values ('1', 'Ana Lúcia', '1234')"_s, {});
     // The account list closes itself when there is no beneficiary, the
     // agreement list when there is no account.
-    admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO) values (1, 'Cedente')"_s, {});
-    admin.execute(u"insert into BoletoConta (BCOCODIGO) values (1)"_s, {});
+    m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO) values (1, 'Cedente')"_s, {});
+    insertConta(u"BCOCODIGO"_s, u"1"_s);
 }
 
 void TestPrincipal::init()
 {
     REQUIRE_TEST_SERVER();
     Application::reset();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
+    startTest();
     m_dm->FormatoDiaMesAno =
         FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     m_dm->FormatoDiaMesAno.shortDateFormat = u"dd/mm/yyyy"_s;
@@ -87,11 +78,8 @@ void TestPrincipal::init()
 
 void TestPrincipal::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
     m_frm.reset();
-    m_dm.reset();
-    m_dialogs.reset();
+    endTest();
 }
 
 void TestPrincipal::showLoggedIn()

@@ -1,11 +1,10 @@
 // The data-bound check box, drop-down list and lookup selector over real
 // record sets.
+#include "support/guitestbase.h"
+
 #include "controls/dbcheckbox.h"
 #include "controls/dbcombobox.h"
 #include "controls/dblookup.h"
-#include "data/untDM.h"
-#include "support/scripteddialogs.h"
-#include "support/testserver.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -15,11 +14,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
-class TestDbChoices : public QObject
+class TestDbChoices : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -41,41 +38,27 @@ private slots:
     void lookupExitsOnlyWhenTheFocusMovesOn();
 
 private:
+    // An account with the flag and the beneficiary's tax number given
+    // (null strings are null).
     void insertConta(int codigo, const QString& ativa, const QString& cnpj);
-    void insertCedente(int codigo, const QString& razao, const QString& cnpj);
     QString stored(const QString& column, int codigo);
-
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
 };
 
 void TestDbChoices::initTestCase()
 {
-    if (!TestServer::available())
-        return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"choices"_s);
+    createDatabase(u"choices"_s);
 }
 
 void TestDbChoices::init()
 {
     REQUIRE_TEST_SERVER();
-    m_admin.execute(u"delete from BoletoConta"_s, {});
-    m_admin.execute(u"delete from BoletoCedente"_s, {});
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
+    emptyTables({u"BoletoConta"_s, u"BoletoCedente"_s});
+    startTest();
 }
 
 void TestDbChoices::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
-    m_dm.reset();
-    m_dialogs.reset();
+    endTest();
 }
 
 void TestDbChoices::insertConta(int codigo, const QString& ativa, const QString& cnpj)
@@ -86,13 +69,6 @@ void TestDbChoices::insertConta(int codigo, const QString& ativa, const QString&
     m_admin.execute(
         u"insert into BoletoConta (BCOCODIGO, BCOCONTAATIVA, BCECNPJ) values (?, ?, ?)"_s,
         {SqlValue::fromInteger(codigo), text(ativa), text(cnpj)});
-}
-
-void TestDbChoices::insertCedente(int codigo, const QString& razao, const QString& cnpj)
-{
-    m_admin.execute(
-        u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ) values (?, ?, ?)"_s,
-        {SqlValue::fromInteger(codigo), SqlValue::fromText(razao), SqlValue::fromText(cnpj)});
 }
 
 QString TestDbChoices::stored(const QString& column, int codigo)

@@ -1,9 +1,8 @@
 // The data-bound grid and edits over real record sets.
+#include "support/guitestbase.h"
+
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
-#include "data/untDM.h"
-#include "support/scripteddialogs.h"
-#include "support/testserver.h"
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -15,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestDbControls : public QObject
+class TestDbControls : public GuiTestBase
 {
     Q_OBJECT
 private slots:
@@ -36,36 +35,23 @@ private slots:
 
 private:
     void insertCedentes(int count);
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<Tdm> m_dm;
 };
 
 void TestDbControls::initTestCase()
 {
-    if (!TestServer::available())
-        return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"controls"_s);
+    createDatabase(u"controls"_s);
 }
 
 void TestDbControls::init()
 {
     REQUIRE_TEST_SERVER();
-    m_admin.execute(u"delete from BoletoCedente"_s, {});
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_dm = std::make_unique<Tdm>(m_dialogs.get());
-    m_server.useDatabase(*m_dm, m_path);
+    emptyTables({u"BoletoCedente"_s});
+    startTest();
 }
 
 void TestDbControls::cleanup()
 {
-    if (m_dialogs)
-        VERIFY_DIALOGS(*m_dialogs);
-    m_dm.reset();
-    m_dialogs.reset();
+    endTest();
 }
 
 void TestDbControls::insertCedentes(int count)

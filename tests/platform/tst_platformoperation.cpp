@@ -1,6 +1,7 @@
 // The operation procedure on a real beneficiary record set and database,
 // against platform-sim over HTTPS: a success stores and posts the reply's
 // members, every other reply is shown and touches nothing.
+#include "cedente/cedenteplatform.h"
 #include "data/errors.h"
 #include "data/untDM.h"
 #include "platform/curltransport.h"
@@ -91,20 +92,8 @@ PlatformOperation TestPlatformOperation::registerCedente(const QString& url)
     op.method = u"POST"_s;
     op.url = url;
     op.record = dm.qrBoletoCedente;
-    op.replyMembers = {{"id", dm.qrBoletoCedenteBCEIDCEDENTE},
-                       {"criado", dm.qrBoletoCedenteBCEDATACRIADO},
-                       {"atualizado", dm.qrBoletoCedenteBCEDATAATUALIZADO},
-                       {"token_cedente", dm.qrBoletoCedenteBCETOKEN},
-                       {"token_esales", dm.qrBoletoCedenteBCETOKENESALES},
-                       {"situacao", dm.qrBoletoCedenteBCESITUACAO},
-                       {"id_software_house", dm.qrBoletoCedenteBCECODSOFTWAREHOUSE},
-                       {"config_email", dm.qrBoletoCedenteBCECONFIGEMAIL},
-                       {"config_notificacao", dm.qrBoletoCedenteBCECONFIGNOTIFICACAO},
-                       {"motivo_inativacao", dm.qrBoletoCedenteBCEMOTIVOINATIVACAO},
-                       {"data_ativacao", dm.qrBoletoCedenteBCEDATAATIVACAO},
-                       {"data_inativacao", dm.qrBoletoCedenteBCEDATAINATIVACAO},
-                       {"certificado", dm.qrBoletoCedenteBCECERTIFICADO},
-                       {"dtvencimentocertificado", dm.qrBoletoCedenteBCEVENCIMENTOCERTIFICADO}};
+    op.replyMembers =
+        replyFields(*dm.qrBoletoCedente, cedenteReplyColumns(PlatformAction::Register));
     op.successText = u"Empresa Cadastrada com Sucesso.\rID: "_s;
     return op;
 }

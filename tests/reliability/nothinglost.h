@@ -5,6 +5,7 @@
 
 #include "data/notices.h"
 #include "data/untDM.h"
+#include "platform/operation.h"
 
 #include <QString>
 
@@ -22,7 +23,7 @@ struct LostOperation
     void (*run)(Tdm&, UserNotices&);
     const char* success;
     // The members of "_dados" the record takes, and their columns.
-    std::vector<std::pair<const char*, const char*>> members;
+    std::vector<ReplyColumn> members;
 };
 
 const std::vector<LostOperation>& lostOperations();

@@ -1,6 +1,8 @@
 // Whatever a user types into the edits of a beneficiary, an account or an
 // agreement is stored as typed (cut to the column), read back the same, and
 // never becomes part of a statement.
+#include "support/guitestbase.h"
+
 #include "cedente/untCedente.h"
 #include "cedente/untCedenteDados.h"
 #include "conta/untConta.h"
@@ -9,18 +11,12 @@
 #include "controls/dbedit.h"
 #include "convenio/untConvenio.h"
 #include "convenio/untConvenioDados.h"
-#include "data/untDM.h"
-#include "support/scripteddialogs.h"
-#include "support/testserver.h"
-
-#include <QLineEdit>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -58,18 +54,15 @@ Typed typeEverywhere(QWidget* window, const QString& text)
     }
     return shown;
 }
-
-void setUpModule(Tdm& module, const TestServer& server, const QString& path)
-{
-    server.useDatabase(module, path);
-}
 } // namespace
 
-class TestBadInput : public QObject
+class TestBadInput : public GuiTestBase
 {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void everyEditStoresWhatWasTyped_data();
     void everyEditStoresWhatWasTyped();
     void accountAndAgreementFieldsStoreWhatWasTyped_data();
@@ -80,18 +73,23 @@ private:
     // program reads it back the same.
     void verifyStored(const QString& table, RecordSet* set, const Typed& shown,
                       const QString& typed);
-
-    TestServer m_server;
-    QString m_path;
-    Connection m_admin;
 };
 
 void TestBadInput::initTestCase()
 {
-    if (!TestServer::available())
-        return;
-    m_server = TestServer::fromEnvironment();
-    m_path = m_server.createDatabase(m_admin, u"badinput"_s);
+    createDatabase(u"badinput"_s);
+}
+
+void TestBadInput::init()
+{
+    REQUIRE_TEST_SERVER();
+    emptyTables({u"BoletoConvenio"_s, u"BoletoConta"_s, u"BoletoCedente"_s});
+    startTest();
+}
+
+void TestBadInput::cleanup()
+{
+    endTest();
 }
 
 void TestBadInput::everyEditStoresWhatWasTyped_data()
@@ -107,15 +105,8 @@ void TestBadInput::everyEditStoresWhatWasTyped_data()
 
 void TestBadInput::everyEditStoresWhatWasTyped()
 {
-    REQUIRE_TEST_SERVER();
     QFETCH(QString, typed);
-    m_admin.execute(u"delete from BoletoCedente"_s, {});
-    ScriptedDialogs dialogs;
-    Tdm module(&dialogs);
-    setUpModule(module, m_server, m_path);
-    QWidget main;
-    auto* frm = new TfrmCedente(&main);
-    main.show();
+    auto* frm = listWindow<TfrmCedente>();
 
     Typed shown;
     onModal([&](QWidget* modal) {
@@ -126,9 +117,9 @@ void TestBadInput::everyEditStoresWhatWasTyped()
     });
     frm->btnAltera->click(); // an empty list: a new beneficiary
     QCOMPARE(shown.size(), 12);
-    VERIFY_DIALOGS(dialogs);
+    VERIFY_DIALOGS(*m_dialogs);
 
-    verifyStored(u"BoletoCedente"_s, module.qrBoletoCedente, shown, typed);
+    verifyStored(u"BoletoCedente"_s, m_dm->qrBoletoCedente, shown, typed);
 }
 
 void TestBadInput::verifyStored(const QString& table, RecordSet* set, const Typed& shown,
@@ -174,25 +165,13 @@ void TestBadInput::accountAndAgreementFieldsStoreWhatWasTyped_data()
 
 void TestBadInput::accountAndAgreementFieldsStoreWhatWasTyped()
 {
-    REQUIRE_TEST_SERVER();
     QFETCH(bool, agreement);
     QFETCH(QString, typed);
-    for (const char* table : {"BoletoConvenio", "BoletoConta", "BoletoCedente"})
-        m_admin.execute(u"delete from "_s + QLatin1String(table), {});
     m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO) values (1, 'Alfa')"_s, {});
     if (agreement)
-        m_admin.execute(u"insert into BoletoConta (BCOCODIGO, BCOCONTAID) values (1, '7')"_s, {});
-    ScriptedDialogs dialogs;
-    Tdm module(&dialogs);
-    setUpModule(module, m_server, m_path);
-    QWidget main;
-    main.resize(1200, 700);
-    QToolButton* include = nullptr;
-    if (agreement)
-        include = (new TfrmConvenio(&main))->btnIncluir;
-    else
-        include = (new TfrmConta(&main))->btnIncluir;
-    main.show();
+        insertConta(u"BCOCODIGO, BCOCONTAID"_s, u"1, '7'"_s);
+    QToolButton* include =
+        agreement ? listWindow<TfrmConvenio>()->btnIncluir : listWindow<TfrmConta>()->btnIncluir;
 
     Typed shown;
     onModal([&](QWidget* modal) {
@@ -204,9 +183,9 @@ void TestBadInput::accountAndAgreementFieldsStoreWhatWasTyped()
     // Typed over, the CNAB standard is no "240": the wallet and contract
     // edits are shut (and empty) by then.
     QCOMPARE(shown.size(), agreement ? 11 : 7);
-    VERIFY_DIALOGS(dialogs);
+    VERIFY_DIALOGS(*m_dialogs);
     verifyStored(agreement ? u"BoletoConvenio"_s : u"BoletoConta"_s,
-                 agreement ? module.qrBoletoConvenio : module.qrBoletoConta, shown, typed);
+                 agreement ? m_dm->qrBoletoConvenio : m_dm->qrBoletoConta, shown, typed);
 }
 
 QTEST_MAIN(TestBadInput)

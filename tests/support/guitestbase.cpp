@@ -1,6 +1,6 @@
 #include "support/guitestbase.h"
 
-#include "data/fieldchecks.h"
+#include "checks/fieldchecks.h"
 
 #include "controls/dbgrid.h"
 #include "platform/keptresults.h"
@@ -41,10 +41,10 @@ void GuiTestBase::startTest(std::unique_ptr<ScriptedDialogs> dialogs)
     m_main = std::make_unique<QWidget>();
     m_main->resize(1200, 700);
     storeKeptResultsOnReconnection(*m_dm);
-    // The municipality and bank lists of the source tree, and kept platform
-    // results of the test's own.
-    ReferenceData::setFolder(sourcePath(QStringLiteral("data/reference")));
+    // The municipality and bank lists built into the program (the folder
+    // for later ones is empty), and kept platform results of the test's own.
     m_journalDir = std::make_unique<QTemporaryDir>();
+    ReferenceData::setFolder(m_journalDir->filePath(QStringLiteral("reference")));
     keptResults().setPath(m_journalDir->filePath(QStringLiteral("kept.sqlite")));
 }
 

@@ -1,14 +1,20 @@
-#include "data/fieldchecks.h"
-
-#include "data/recordset.h"
+#include "checks/fieldchecks.h"
 
 #include <array>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QMutex>
+#include <QPromise>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
 
 #include <algorithm>
 
@@ -85,26 +91,36 @@ constexpr QStringView ibgeCheckDigitExceptions[] = {
 
 // ---- The reference lists ----
 
+// The words a search matches, in order, in one text: the folded name, the
+// state and the code of a municipality; the code and the folded name of a
+// bank. One string an entry keeps the lists small (5 571 municipalities).
+struct SearchWords
+{
+    QString words;    // separated by single blanks
+    int nameFrom = 0; // where the folded name is in `words`
+    int nameSize = 0;
+    QStringView name() const { return QStringView(words).sliced(nameFrom, nameSize); }
+};
+
 struct MunicipalityEntry
 {
     ReferenceData::Municipality value;
-    QString folded;
-    QStringList words; // of the name, then the state and the code
-    QString order;     // among the found ones: the folded name, then the state
+    SearchWords search;
+    // Among names found alike, by state.
+    const QString& tieBreak() const { return value.state; }
 };
 
 struct BankEntry
 {
     ReferenceData::Bank value;
-    QString folded;
-    QStringList words; // the code, then the name's
-    QString order;     // the folded name, then the code
+    SearchWords search;
+    const QString& tieBreak() const { return value.code; }
 };
 
 template <typename Entry> struct List
 {
     bool read = false;
-    QString error;
+    ReferenceData::Source source;
     QList<Entry> entries;
     QHash<QString, qsizetype> byCode;
 };
@@ -115,12 +131,14 @@ struct Reference
     QString folder; // empty: the default
     List<MunicipalityEntry> municipalities;
     List<BankEntry> banks;
+    QFuture<void> background;
 };
 
 Reference& reference()
 {
-    static Reference instance;
-    return instance;
+    // Never destroyed: a read on the pool's thread may outlast main.
+    static Reference* instance = new Reference;
+    return *instance;
 }
 
 QString folderLocked(const Reference& ref)
@@ -129,11 +147,37 @@ QString folderLocked(const Reference& ref)
                                 : ref.folder;
 }
 
-// Reads a list of `fields` fields a line under the header `header`. Any
-// line out of shape fails the whole file: a partial list would call real
-// codes unknown.
-bool readCsv(const QString& path, const QString& header, qsizetype fields, QList<QStringList>& rows,
-             QString& error)
+// The date a list states on its first line ("# 2026-12-12 …"), which
+// `scripts/update-reference-data` writes; null when it states none. A file
+// as it was before dated lists has none, and is never newer than the
+// built-in one.
+QDate statedDate(const QString& firstLine)
+{
+    if (!firstLine.startsWith(u"# "_s))
+        return {};
+    return QDate::fromString(firstLine.mid(2, 10), Qt::ISODate);
+}
+
+// The date stated on the first line of the file at `path`; null when it
+// cannot be read or states none.
+QDate fileDate(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString line = QString::fromUtf8(file.readLine(200)).trimmed();
+    if (line.startsWith(QChar(0xFEFF)))
+        line.remove(0, 1);
+    return statedDate(line);
+}
+
+// Reads a list of `fields` fields a line under the header `header`, after
+// the line with its date if there is one, and calls `row` with each line's
+// fields. Any line out of shape fails the whole file (the caller drops what
+// it made of the lines before): a partial list would call real codes
+// unknown.
+bool readCsv(const QString& path, const QString& header, qsizetype fields,
+             const std::function<void(const QList<QStringView>&)>& row, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -143,41 +187,86 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields, QList
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    const QStringList lines = text.split(u'\n');
     qsizetype number = 0;
-    for (QString line : lines) {
+    qsizetype headerLine = 1;
+    QList<QStringView> values;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf(u'\n', from);
+        if (end < 0)
+            end = text.size();
+        QStringView line = QStringView(text).sliced(from, end - from);
+        from = end + 1;
         ++number;
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (number == 1) {
+        if (number == 1 && line.startsWith(u'#')) {
+            if (statedDate(line.toString()).isNull()) {
+                error =
+                    u"%1: a primeira linha deveria dar a data da lista (# AAAA-MM-DD)"_s.arg(path);
+                return false;
+            }
+            headerLine = 2;
+            continue;
+        }
+        if (number == headerLine) {
             if (line != header) {
-                error = u"%1: a primeira linha deveria ser “%2”"_s.arg(path, header);
+                error = u"%1, linha %2: deveria ser “%3”"_s.arg(path).arg(number).arg(header);
                 return false;
             }
             continue;
         }
-        if (line.isEmpty() && number == lines.size())
-            break;
-        QStringList row = line.split(u';');
-        if (row.size() != fields || row.contains(QString())) {
+        values = line.split(u';');
+        if (values.size() != fields ||
+            std::any_of(values.begin(), values.end(), [](QStringView v) { return v.isEmpty(); })) {
             error = u"%1, linha %2: esperados %3 campos"_s.arg(path).arg(number).arg(fields);
             return false;
         }
-        rows.append(std::move(row));
+        row(values);
+    }
+    if (number < headerLine) {
+        error = u"%1, linha %2: deveria ser “%3”"_s.arg(path).arg(number + 1).arg(header);
+        return false;
     }
     return true;
 }
 
+// Reads the list `name` with `row`: the one built into the program, unless
+// the folder holds a list that states a later date. One that states a later
+// date but cannot be read is refused, and the built-in one read instead.
+// `drop` forgets what `row` made of a list that failed.
+ReferenceData::Source readList(const Reference& ref, const QString& name, const QString& header,
+                               qsizetype fields,
+                               const std::function<void(const QList<QStringView>&)>& row,
+                               const std::function<void()>& drop)
+{
+    const QString builtIn = u":/reference/"_s + name;
+    const QString beside = folderLocked(ref) + u'/' + name;
+    ReferenceData::Source source{builtIn, fileDate(builtIn), {}};
+    const QDate besideDate = QFile::exists(beside) ? fileDate(beside) : QDate();
+    if (besideDate.isValid() && (!source.date.isValid() || besideDate > source.date)) {
+        QString error;
+        if (readCsv(beside, header, fields, row, error))
+            return {beside, besideDate, {}};
+        drop();
+        source.refused = error;
+    }
+    QString error;
+    if (!readCsv(builtIn, header, fields, row, error)) {
+        drop();
+        source.refused = error;
+    }
+    return source;
+}
+
 template <typename Entry>
-void finish(List<Entry>& list, const QList<Entry>& entries, const QString& error)
+void finish(List<Entry>& list, QList<Entry>&& entries, const ReferenceData::Source& source)
 {
     list.read = true;
-    list.error = error;
-    list.entries.clear();
+    list.source = source;
+    list.entries = std::move(entries);
+    list.entries.squeeze();
     list.byCode.clear();
-    if (!error.isEmpty())
-        return;
-    list.entries = entries;
+    list.byCode.reserve(list.entries.size());
     for (qsizetype i = 0; i < list.entries.size(); ++i)
         list.byCode.insert(list.entries[i].value.code, i);
 }
@@ -186,53 +275,56 @@ void readMunicipalitiesLocked(Reference& ref)
 {
     if (ref.municipalities.read)
         return;
-    QList<QStringList> rows;
-    QString error;
     QList<MunicipalityEntry> entries;
-    const QString path = folderLocked(ref) + u"/municipios.csv"_s;
-    if (readCsv(path, u"codigo;nome;uf"_s, 3, rows, error)) {
-        entries.reserve(rows.size());
-        for (const QStringList& row : std::as_const(rows)) {
-            MunicipalityEntry entry{{row[0], row[1], row[2]}, foldForSearch(row[1]), {}, {}};
-            entry.words = entry.folded.split(u' ');
-            entry.words << row[2].toLower() << row[0];
-            entry.order = entry.folded + u'\x01' + row[2];
+    entries.reserve(5600);
+    const ReferenceData::Source source = readList(
+        ref, u"municipios.csv"_s, u"codigo;nome;uf"_s, 3,
+        [&](const QList<QStringView>& row) {
+            MunicipalityEntry entry{{row[0].toString(), row[1].toString(), row[2].toString()}, {}};
+            const QString folded = foldForSearch(row[1]);
+            entry.search = {folded + u' ' + entry.value.state.toLower() + u' ' + entry.value.code,
+                            0, int(folded.size())};
             entries.append(std::move(entry));
-        }
-    }
-    finish(ref.municipalities, entries, error);
+        },
+        [&] { entries.clear(); });
+    finish(ref.municipalities, std::move(entries), source);
 }
 
 void readBanksLocked(Reference& ref)
 {
     if (ref.banks.read)
         return;
-    QList<QStringList> rows;
-    QString error;
     QList<BankEntry> entries;
-    const QString path = folderLocked(ref) + u"/bancos.csv"_s;
-    if (readCsv(path, u"codigo;nome"_s, 2, rows, error)) {
-        entries.reserve(rows.size());
-        for (const QStringList& row : std::as_const(rows)) {
-            BankEntry entry{{row[0], row[1]}, foldForSearch(row[1]), {row[0]}, {}};
-            entry.words << entry.folded.split(u' ');
-            entry.order = entry.folded + u'\x01' + row[0];
+    const ReferenceData::Source source = readList(
+        ref, u"bancos.csv"_s, u"codigo;nome"_s, 2,
+        [&](const QList<QStringView>& row) {
+            BankEntry entry{{row[0].toString(), row[1].toString()}, {}};
+            const QString folded = foldForSearch(row[1]);
+            entry.search = {entry.value.code + u' ' + folded, int(entry.value.code.size()) + 1,
+                            int(folded.size())};
             entries.append(std::move(entry));
-        }
-    }
-    finish(ref.banks, entries, error);
+        },
+        [&] { entries.clear(); });
+    finish(ref.banks, std::move(entries), source);
 }
 
-// Whether every typed word begins one of `words`, each after the last.
-bool wordsBegin(const QStringList& typed, const QStringList& words)
+// Whether every typed word begins one of `words` (separated by blanks),
+// each after the last.
+bool wordsBegin(const QList<QStringView>& typed, QStringView words)
 {
     qsizetype next = 0;
-    for (const QString& word : typed) {
-        while (next < words.size() && !words[next].startsWith(word))
-            ++next;
-        if (next == words.size())
-            return false;
-        ++next;
+    for (QStringView word : typed) {
+        for (;;) {
+            if (next >= words.size())
+                return false;
+            qsizetype end = words.indexOf(u' ', next);
+            if (end < 0)
+                end = words.size();
+            const bool begins = words.sliced(next, end - next).startsWith(word);
+            next = end + 1;
+            if (begins)
+                break;
+        }
     }
     return true;
 }
@@ -246,7 +338,7 @@ QList<Value> search(const QList<Entry>& entries, const QString& typed, const QSt
     const QString folded = foldForSearch(typed);
     if (folded.isEmpty())
         return {};
-    const QStringList typedWords = folded.split(u' ');
+    const QList<QStringView> typedWords = QStringView(folded).split(u' ');
     struct Found
     {
         int rank;
@@ -255,17 +347,19 @@ QList<Value> search(const QList<Entry>& entries, const QString& typed, const QSt
     QList<Found> found;
     for (const Entry& entry : entries) {
         const bool code = entry.value.code == exactCode;
-        if (!code && !wordsBegin(typedWords, entry.words))
+        if (!code && !wordsBegin(typedWords, entry.search.words))
             continue;
-        const int rank = code || entry.folded == folded    ? 0
-                         : entry.folded.startsWith(folded) ? 1
-                                                           : 2;
+        const QStringView name = entry.search.name();
+        const int rank = code || name == folded ? 0 : name.startsWith(folded) ? 1 : 2;
         found.append({rank, &entry});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        return a.entry->order < b.entry->order;
+        const int byName = a.entry->search.name().compare(b.entry->search.name());
+        if (byName != 0)
+            return byName < 0;
+        return a.entry->tieBreak() < b.entry->tieBreak();
     });
     if (limit >= 0 && found.size() > limit)
         found.resize(limit);
@@ -283,24 +377,29 @@ enum class Known
     Unknowable
 };
 
-Known knownMunicipality(const QString& code)
+// Whether `code` is on a list; when `readNow` is false and the list has not
+// been read yet, that is not known.
+template <typename Entry>
+Known known(List<Entry>& list, void (*read)(Reference&), const QString& code, bool readNow)
 {
     Reference& ref = reference();
     QMutexLocker lock(&ref.mutex);
-    readMunicipalitiesLocked(ref);
-    if (!ref.municipalities.error.isEmpty())
+    if (!list.read && !readNow)
         return Known::Unknowable;
-    return ref.municipalities.byCode.contains(code) ? Known::Yes : Known::No;
+    read(ref);
+    if (list.entries.isEmpty())
+        return Known::Unknowable;
+    return list.byCode.contains(code) ? Known::Yes : Known::No;
 }
 
-Known knownBank(const QString& code)
+Known knownMunicipality(const QString& code, bool readNow)
 {
-    Reference& ref = reference();
-    QMutexLocker lock(&ref.mutex);
-    readBanksLocked(ref);
-    if (!ref.banks.error.isEmpty())
-        return Known::Unknowable;
-    return ref.banks.byCode.contains(code) ? Known::Yes : Known::No;
+    return known(reference().municipalities, readMunicipalitiesLocked, code, readNow);
+}
+
+Known knownBank(const QString& code, bool readNow)
+{
+    return known(reference().banks, readBanksLocked, code, readNow);
 }
 
 // Without the punctuation and blanks a CNPJ or CEP may be typed with.
@@ -390,7 +489,9 @@ bool ibgeCheckDigitMatches(QStringView code)
     return code[6].unicode() - u'0' == (10 - sum % 10) % 10;
 }
 
-QString checkIbgeCode(const QString& text)
+namespace {
+
+QString ibgeCodeReason(const QString& text, bool readNow)
 {
     const QString code = text.trimmed();
     if (code.isEmpty())
@@ -399,7 +500,7 @@ QString checkIbgeCode(const QString& text)
         return u"O código IBGE do município só tem números; %1 não vale."_s.arg(quoted(*refused));
     if (code.size() != 7)
         return u"O código IBGE do município tem 7 dígitos; foram digitados %1."_s.arg(code.size());
-    const Known known = knownMunicipality(code);
+    const Known known = knownMunicipality(code, readNow);
     if (known == Known::Yes)
         return {};
     if (!ibgeCheckDigitMatches(code))
@@ -409,7 +510,7 @@ QString checkIbgeCode(const QString& text)
     return {};
 }
 
-QString checkBankCode(const QString& text)
+QString bankCodeReason(const QString& text, bool readNow)
 {
     const QString code = text.trimmed();
     if (code.isEmpty())
@@ -418,9 +519,31 @@ QString checkBankCode(const QString& text)
         return u"O código do banco só tem números; %1 não vale."_s.arg(quoted(*refused));
     if (code.size() != 3)
         return u"O código do banco tem 3 dígitos (por exemplo, 001)."_s;
-    if (knownBank(code) == Known::No)
+    if (knownBank(code, readNow) == Known::No)
         return u"Nenhum banco conhecido tem o código %1."_s.arg(code);
     return {};
+}
+
+} // namespace
+
+QString checkIbgeCode(const QString& text)
+{
+    return ibgeCodeReason(text, true);
+}
+
+QString checkIbgeCodeOnceRead(const QString& text)
+{
+    return ibgeCodeReason(text, false);
+}
+
+QString checkBankCode(const QString& text)
+{
+    return bankCodeReason(text, true);
+}
+
+QString checkBankCodeOnceRead(const QString& text)
+{
+    return bankCodeReason(text, false);
 }
 
 QString checkEmail(const QString& text)
@@ -507,6 +630,52 @@ void ReferenceData::setFolder(const QString& folder)
     ref.folder = folder;
     ref.municipalities = {};
     ref.banks = {};
+    ref.background = {};
+}
+
+bool ReferenceData::isRead()
+{
+    Reference& ref = reference();
+    QMutexLocker lock(&ref.mutex);
+    return ref.municipalities.read && ref.banks.read;
+}
+
+void ReferenceData::whenRead(QObject* context, std::function<void()> done)
+{
+    Reference& ref = reference();
+    QFuture<void> future;
+    {
+        QMutexLocker lock(&ref.mutex);
+        if (ref.municipalities.read && ref.banks.read)
+            ref.background = {};
+        else if (!ref.background.isValid() || ref.background.isFinished()) {
+            auto promise = std::make_shared<QPromise<void>>();
+            promise->start();
+            ref.background = promise->future();
+            QThreadPool::globalInstance()->start([promise] {
+                Reference& ref = reference();
+                {
+                    QMutexLocker lock(&ref.mutex);
+                    readMunicipalitiesLocked(ref);
+                    readBanksLocked(ref);
+                }
+                promise->finish();
+            });
+        }
+        future = ref.background;
+    }
+    if (!future.isValid()) {
+        done();
+        return;
+    }
+    // The watcher goes with `context`, so `done` never runs after it.
+    auto* watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done();
+                     });
+    watcher->setFuture(future);
 }
 
 std::optional<ReferenceData::Municipality> ReferenceData::municipality(const QString& code)
@@ -539,12 +708,12 @@ qsizetype ReferenceData::municipalityCount()
     return ref.municipalities.entries.size();
 }
 
-QString ReferenceData::municipalitiesError()
+ReferenceData::Source ReferenceData::municipalitiesSource()
 {
     Reference& ref = reference();
     QMutexLocker lock(&ref.mutex);
     readMunicipalitiesLocked(ref);
-    return ref.municipalities.error;
+    return ref.municipalities.source;
 }
 
 std::optional<ReferenceData::Bank> ReferenceData::bank(const QString& code)
@@ -578,12 +747,12 @@ qsizetype ReferenceData::bankCount()
     return ref.banks.entries.size();
 }
 
-QString ReferenceData::banksError()
+ReferenceData::Source ReferenceData::banksSource()
 {
     Reference& ref = reference();
     QMutexLocker lock(&ref.mutex);
     readBanksLocked(ref);
-    return ref.banks.error;
+    return ref.banks.source;
 }
 
 namespace {
@@ -650,17 +819,4 @@ std::string foldForFind(const QString& text)
     std::string out;
     appendFoldedForFind(std::string_view(utf8.constData(), size_t(utf8.size())), out);
     return out;
-}
-
-QString rowHint(const RecordSet* set, int row,
-                std::initializer_list<std::pair<const char*, FieldCheck>> checks)
-{
-    QStringList reasons;
-    for (const auto& [column, check] : checks) {
-        const Field& field = set->FieldByName(QString::fromLatin1(column));
-        const QString reason = check(set->cellText(row, field.Index()));
-        if (!reason.isEmpty())
-            reasons << field.DisplayLabel() + QStringLiteral(": ") + reason;
-    }
-    return reasons.join(QLatin1Char('\n'));
 }

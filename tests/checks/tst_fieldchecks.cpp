@@ -1,17 +1,20 @@
 // The checks behind the field hints, and the municipality and bank lists
-// they and the name searches use (data/reference/ of the source tree).
-#include "data/fieldchecks.h"
+// they and the name searches use (checks/reference/ of the source tree,
+// built into the program).
+#include "checks/fieldchecks.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString sourceReference = QStringLiteral(TREVALO_SOURCE_DIR "/data/reference");
+const QString sourceReference = QStringLiteral(TREVALO_SOURCE_DIR "/checks/reference");
 
 // A reason is expected to hold `expect`; "" expects no reason at all.
 void compareReason(const QString& reason, const QString& expect)
@@ -57,22 +60,36 @@ private slots:
     void findBanks_data();
     void findBanks();
     void lookUps();
-    void missingListsFlagNothing();
-    void listOutOfShapeIsRefusedWhole();
-    void windowsLineEnds();
+    void whichListIsRead_data();
+    void whichListIsRead();
+    void checksBeforeTheListsAreRead();
+    void readInBackground();
+
+private:
+    // Nothing in it: the built-in lists are the ones read.
+    QTemporaryDir m_noLists;
 };
 
 void TestFieldChecks::initTestCase()
 {
-    ReferenceData::setFolder(sourceReference);
+    QVERIFY(m_noLists.isValid());
+    ReferenceData::setFolder(m_noLists.path());
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(ReferenceData::municipalityCount(), 5571);
     qInfo("first read of municipios.csv: %lld ms", qlonglong(timer.restart()));
     QVERIFY(ReferenceData::bankCount() > 100);
     qInfo("first read of bancos.csv: %lld ms", qlonglong(timer.elapsed()));
-    QCOMPARE(ReferenceData::municipalitiesError(), QString());
-    QCOMPARE(ReferenceData::banksError(), QString());
+    // The built-in lists are those of the source tree.
+    for (const auto& source :
+         {ReferenceData::municipalitiesSource(), ReferenceData::banksSource()}) {
+        QVERIFY2(source.path.startsWith(u":/reference/"_s), qPrintable(source.path));
+        QCOMPARE(source.refused, QString());
+        QFile file(sourceReference + source.path.mid(11));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(u"# "_s + source.date.toString(Qt::ISODate),
+                 QString::fromUtf8(file.readLine()).left(12));
+    }
 }
 
 void TestFieldChecks::cnpj_data()
@@ -187,6 +204,7 @@ void TestFieldChecks::ibgeCheckDigitOfEveryMunicipality()
 {
     QFile file(sourceReference + u"/municipios.csv"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
+    file.readLine(); // the date
     file.readLine(); // the header
     int codes = 0;
     int exceptions = 0;
@@ -365,69 +383,128 @@ void TestFieldChecks::lookUps()
     QVERIFY(!ReferenceData::bank(u"1"_s));
 }
 
-// Without the lists a hint cannot tell a code is unknown: it says nothing
-// of that, but still checks what needs no list.
-void TestFieldChecks::missingListsFlagNothing()
+// The list of the folder beside the program is read only when it states a
+// later date than the built-in one, and only if it is whole.
+void TestFieldChecks::whichListIsRead_data()
 {
-    QTemporaryDir empty;
-    QVERIFY(empty.isValid());
-    ReferenceData::setFolder(empty.path());
-    const QString municipalitiesError = ReferenceData::municipalitiesError();
-    const QString banksError = ReferenceData::banksError();
-    const QString unknownMunicipality = checkIbgeCode(u"3599990"_s);
-    const QString wrongDigit = checkIbgeCode(u"3550309"_s);
-    const QString unknownBank = checkBankCode(u"999"_s);
-    const qsizetype found = ReferenceData::findMunicipalities(u"sao"_s).size();
-    ReferenceData::setFolder(sourceReference);
+    const QByteArray sameDate =
+        "# " + ReferenceData::municipalitiesSource().date.toString(Qt::ISODate).toUtf8() + " x\n";
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<bool>("beside");        // whether the folder's list is read
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<qsizetype>("count");
 
-    QVERIFY(municipalitiesError.contains(u"municipios.csv"_s));
-    QVERIFY(banksError.contains(u"bancos.csv"_s));
-    QCOMPARE(unknownMunicipality, QString());
-    QVERIFY(wrongDigit.contains(u"verificador"_s));
-    QCOMPARE(unknownBank, QString());
-    QCOMPARE(found, 0);
+    const QByteArray header = "codigo;nome;uf\n";
+    const QByteArray saoPaulo = "3550308;S\xc3\xa3o Paulo;SP\n";
+    QTest::newRow("none") << u"municipios.csv"_s << QByteArray() << false << QString()
+                          << qsizetype(5571);
+    QTest::newRow("later") << u"municipios.csv"_s << "# 2999-01-01 x\n" + header + saoPaulo << true
+                           << QString() << qsizetype(1);
+    QTest::newRow("later, Windows line ends and byte order mark")
+        << u"municipios.csv"_s
+        << QByteArray(
+               "\xef\xbb\xbf# 2999-01-01\r\ncodigo;nome;uf\r\n3550308;S\xc3\xa3o Paulo;SP\r\n")
+        << true << QString() << qsizetype(1);
+    QTest::newRow("same date") << u"municipios.csv"_s << sameDate + header + saoPaulo << false
+                               << QString() << qsizetype(5571);
+    QTest::newRow("earlier") << u"municipios.csv"_s << "# 2020-01-01\n" + header + saoPaulo << false
+                             << QString() << qsizetype(5571);
+    QTest::newRow("undated, as lists were before")
+        << u"municipios.csv"_s << header + saoPaulo << false << QString() << qsizetype(5571);
+    QTest::newRow("no date in the date line")
+        << u"municipios.csv"_s << "# nova\n" + header + saoPaulo << false << QString()
+        << qsizetype(5571);
+    // Half a list would call real municipalities unknown.
+    QTest::newRow("later, cut short")
+        << u"municipios.csv"_s << "# 2999-01-01\n" + header + saoPaulo + "3304557;Rio de Janeiro\n"
+        << false << u"linha 4: esperados 3 campos"_s << qsizetype(5571);
+    QTest::newRow("later, another header")
+        << u"bancos.csv"_s << QByteArray("# 2999-01-01\ncode;name\n001;Banco do Brasil S.A.\n")
+        << false << u"codigo;nome"_s << qsizetype(-1);
+    QTest::newRow("later bank list")
+        << u"bancos.csv"_s << QByteArray("# 2999-01-01\ncodigo;nome\n001;Banco Novo\n") << true
+        << QString() << qsizetype(1);
+}
+
+void TestFieldChecks::whichListIsRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, beside);
+    QFETCH(QString, refused);
+    QFETCH(qsizetype, count);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (!content.isEmpty())
+        writeFile(dir.filePath(name), content);
+    ReferenceData::setFolder(dir.path());
+    const bool municipalities = name == u"municipios.csv"_s;
+    const ReferenceData::Source source =
+        municipalities ? ReferenceData::municipalitiesSource() : ReferenceData::banksSource();
+    const qsizetype read =
+        municipalities ? ReferenceData::municipalityCount() : ReferenceData::bankCount();
+    const auto first = municipalities ? ReferenceData::municipality(u"3550308"_s).has_value()
+                                      : ReferenceData::bank(u"001"_s).has_value();
+    ReferenceData::setFolder(m_noLists.path());
+
+    QCOMPARE(source.path, beside ? dir.filePath(name) : u":/reference/"_s + name);
+    if (beside)
+        QCOMPARE(source.date, QDate(2999, 1, 1));
+    compareReason(source.refused, refused);
+    if (count >= 0)
+        QCOMPARE(read, count);
+    else
+        QVERIFY(read > 100);
+    QVERIFY(first);
+}
+
+// Until a list is read, the checks for the list windows' rows say nothing of
+// whether a code is on it, but still check what needs no list.
+void TestFieldChecks::checksBeforeTheListsAreRead()
+{
+    ReferenceData::setFolder(m_noLists.path());
+    QCOMPARE(checkIbgeCodeOnceRead(u"3599990"_s), QString());
+    compareReason(checkIbgeCodeOnceRead(u"3550309"_s), u"verificador"_s);
+    compareReason(checkIbgeCodeOnceRead(u"35503"_s), u"7 dígitos"_s);
+    QCOMPARE(checkBankCodeOnceRead(u"999"_s), QString());
+    compareReason(checkBankCodeOnceRead(u"9a9"_s), u"“a” não vale"_s);
+    QVERIFY(!ReferenceData::isRead());
+
     QCOMPARE(ReferenceData::municipalityCount(), 5571);
+    compareReason(checkIbgeCodeOnceRead(u"3599990"_s), u"Nenhum município"_s);
+    QCOMPARE(checkBankCodeOnceRead(u"999"_s), QString()); // the bank list is not read yet
+    QVERIFY(ReferenceData::bankCount() > 100);
+    compareReason(checkBankCodeOnceRead(u"999"_s), u"Nenhum banco"_s);
+    QVERIFY(ReferenceData::isRead());
 }
 
-// A list cut short or damaged is not used at all: half a list would call
-// real municipalities unknown.
-void TestFieldChecks::listOutOfShapeIsRefusedWhole()
+// whenRead reads off the calling thread and answers on it, never to a
+// receiver that is gone, and at once when the lists are read.
+void TestFieldChecks::readInBackground()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    writeFile(dir.filePath(u"municipios.csv"_s),
-              "codigo;nome;uf\n3550308;S\xc3\xa3o Paulo;SP\n3304557;Rio de Janeiro\n");
-    writeFile(dir.filePath(u"bancos.csv"_s), "code;name\n001;Banco do Brasil S.A.\n");
-    ReferenceData::setFolder(dir.path());
-    const QString municipalitiesError = ReferenceData::municipalitiesError();
-    const bool saoPaulo = ReferenceData::municipality(u"3550308"_s).has_value();
-    const QString banksError = ReferenceData::banksError();
-    const qsizetype banks = ReferenceData::bankCount();
-    ReferenceData::setFolder(sourceReference);
+    ReferenceData::setFolder(m_noLists.path());
+    QObject kept;
+    auto* gone = new QObject;
+    int keptCalls = 0;
+    bool goneCalled = false;
+    Qt::HANDLE calledOn = nullptr;
+    // `gone` first: this call starts the read, which cannot be over before.
+    ReferenceData::whenRead(gone, [&] { goneCalled = true; });
+    delete gone;
+    ReferenceData::whenRead(&kept, [&] {
+        ++keptCalls;
+        calledOn = QThread::currentThreadId();
+    });
+    QTRY_COMPARE(keptCalls, 1);
+    QVERIFY(ReferenceData::isRead());
+    QCOMPARE(calledOn, QThread::currentThreadId());
+    QCoreApplication::processEvents();
+    QVERIFY(!goneCalled);
+    compareReason(checkIbgeCodeOnceRead(u"3599990"_s), u"Nenhum município"_s);
 
-    QVERIFY2(municipalitiesError.contains(u"linha 3"_s), qPrintable(municipalitiesError));
-    QVERIFY(!saoPaulo);
-    QVERIFY2(banksError.contains(u"codigo;nome"_s), qPrintable(banksError));
-    QCOMPARE(banks, 0);
-}
-
-// A checkout on Windows may turn the line ends into CR LF, and an editor
-// may add a byte order mark.
-void TestFieldChecks::windowsLineEnds()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    writeFile(dir.filePath(u"municipios.csv"_s),
-              "\xef\xbb\xbf"
-              "codigo;nome;uf\r\n3550308;S\xc3\xa3o Paulo;SP\r\n");
-    ReferenceData::setFolder(dir.path());
-    const QString error = ReferenceData::municipalitiesError();
-    const auto saoPaulo = ReferenceData::municipality(u"3550308"_s);
-    ReferenceData::setFolder(sourceReference);
-
-    QCOMPARE(error, QString());
-    QVERIFY(saoPaulo);
-    QCOMPARE(saoPaulo->state, u"SP"_s);
+    ReferenceData::whenRead(&kept, [&] { ++keptCalls; });
+    QCOMPARE(keptCalls, 2);
 }
 
 QTEST_GUILESS_MAIN(TestFieldChecks)

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
-class RecordSet;
-
-#include <initializer_list>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class QObject;
 
 // The checks behind the hints beside the fields. Each answers, in
 // Portuguese, why the typed value is wrong, or an empty string when nothing
@@ -49,12 +50,8 @@ QString checkBankCode(const QString& text);
 // The shape of an e-mail address: name@domain.tld, no blanks.
 QString checkEmail(const QString& text);
 
-// What the checks find wrong with a row of `set`: for each (column, check)
-// whose check has something to say, the column's label and the reason, one
-// per line; "" when nothing is wrong.
+// Any of the checks above.
 using FieldCheck = QString (*)(const QString& value);
-QString rowHint(const RecordSet* set, int row,
-                std::initializer_list<std::pair<const char*, FieldCheck>> checks);
 
 // The form in which names are compared when searching: lower case, accents
 // and other marks removed (NFKD), apostrophes dropped ("d'Água" -> "dagua"),
@@ -71,9 +68,18 @@ QString foldForSearch(QStringView text);
 void appendFoldedForFind(std::string_view utf8, std::string& out);
 std::string foldForFind(const QString& text);
 
-// The municipality and bank lists of data/reference/, read from their
-// folder the first time they are needed (never at start-up) and kept. Safe
-// to call from any thread.
+// As checkIbgeCode and checkBankCode, for what is shown before the lists
+// are needed (the list windows' rows): until the list has been read, whether
+// the code is on it is not checked. ReferenceData::whenRead says when.
+QString checkIbgeCodeOnceRead(const QString& text);
+QString checkBankCodeOnceRead(const QString& text);
+
+// The municipality and bank lists of checks/reference/, built into the
+// program, read the first time they are needed (never at start-up) and
+// kept. A list in the folder `reference` beside the program (as
+// scripts/update-reference-data makes them) is read instead when it states
+// a later date on its first line ("# 2026-12-12 …") than the built-in one.
+// Safe to call from any thread.
 class ReferenceData
 {
 public:
@@ -92,12 +98,28 @@ public:
         // "001 - Banco do Brasil S.A."
         QString label() const;
     };
+    // Where a list was read from (":/reference/…" for the built-in one),
+    // the date it states, and why a later list of the folder was refused
+    // ("" when none was).
+    struct Source
+    {
+        QString path;
+        QDate date;
+        QString refused;
+    };
 
-    // The folder of municipios.csv and bancos.csv: the one set, or else
+    // The folder that may hold later lists: the one set, or else
     // "reference" beside the executable. Setting it (an empty string goes
-    // back to the default) drops what was read, to be read again from there.
+    // back to the default) drops what was read, to be read again.
     static QString folder();
     static void setFolder(const QString& folder);
+
+    // Whether both lists have been read.
+    static bool isRead();
+    // Reads both lists on a thread of the pool, unless they have been read,
+    // and then calls `done` on `context`'s thread; never once `context` is
+    // gone.
+    static void whenRead(QObject* context, std::function<void()> done);
 
     static std::optional<Municipality> municipality(const QString& code);
     // The municipalities of which every typed word, in order, begins a word
@@ -108,13 +130,12 @@ public:
     // them, all when it is negative.
     static QList<Municipality> findMunicipalities(const QString& typed, qsizetype limit = -1);
     static qsizetype municipalityCount();
-    // Why municipios.csv could not be read; empty once it was.
-    static QString municipalitiesError();
+    static Source municipalitiesSource();
 
     static std::optional<Bank> bank(const QString& code);
     // As findMunicipalities, over the code and the name; a code typed without
     // its leading zeros ("1") puts that bank first.
     static QList<Bank> findBanks(const QString& typed, qsizetype limit = -1);
     static qsizetype bankCount();
-    static QString banksError();
+    static Source banksSource();
 };
