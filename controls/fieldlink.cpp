@@ -2,6 +2,7 @@
 
 #include "controls/guard.h"
 #include "data/recordset.h"
+#include "data/valueforms.h"
 
 #include <QScopedValueRollback>
 
@@ -30,7 +31,7 @@ bool FieldLink::write(const QString& value)
         if (m_set->State() == dsBrowse)
             m_set->Edit();
         const QString before = m_field->AsString();
-        m_field->SetAsString(value);
+        m_field->SetAsString(storedForm(*m_field, value));
         changed = m_field->AsString() != before;
     });
     return changed;

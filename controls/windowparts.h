@@ -42,9 +42,10 @@ public:
     // A labelled control with something at its right, a button or a hint,
     // which is no part of the label's control.
     template <typename Control>
-    Control* addWithButton(const QString& caption, Control* control, QWidget* button, int stretch)
+    Control* addWithButton(const QString& caption, Control* control, QWidget* button, int stretch,
+                           const QString& note = {})
     {
-        addLabelled(caption, control, stretch, {}, button);
+        addLabelled(caption, control, stretch, note, button);
         return control;
     }
     // A control that carries its own caption (a check box), level with the
