@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QStringList>
 #include <QTableView>
 
@@ -36,6 +37,7 @@ private:
     RecordSet* m_set;
     std::vector<int> m_fields; // field index per column
     int m_shownRows = 0;
+    mutable QIcon m_hintIcon;
 };
 
 // A grid over a record set: the chosen columns titled with their labels,
