@@ -4,6 +4,7 @@
 #include "controls/guard.h"
 #include "controls/icons.h"
 #include "data/recordset.h"
+#include "data/valueforms.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,8 +13,10 @@
 RecordSetModel::RecordSetModel(DataSource* source, const QStringList& fieldNames, QObject* parent)
     : QAbstractTableModel(parent), m_set(source->DataSet())
 {
-    for (const QString& name : fieldNames)
+    for (const QString& name : fieldNames) {
         m_fields.push_back(m_set->FieldByName(name).Index());
+        m_secret.push_back(valueFormOf(name) == ValueForm::Secret);
+    }
     m_shownRows = m_set->RecordCount();
 
     // The record set tells what changed after the fact; the model passes
@@ -62,8 +65,13 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_set->cellText(index.row(), m_fields[size_t(index.column())]);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const QString text = m_set->cellText(index.row(), m_fields[size_t(index.column())]);
+        // Whether there is one shows; its length does not.
+        if (m_secret[size_t(index.column())])
+            return text.isEmpty() ? text : QStringLiteral("••••••••");
+        return text;
+    }
     return {};
 }
 

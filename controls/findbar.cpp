@@ -77,9 +77,11 @@ std::string FindBar::foldedRow(int row) const
     std::string folded;
     std::string cell;
     for (int column = 0; column < model->columnCount(); ++column) {
-        cell.clear();
-        set->appendCellUtf8(row, model->fieldAt(column)->Index(), cell);
-        appendFoldedForFind(cell, folded);
+        if (!model->isSecret(column)) {
+            cell.clear();
+            set->appendCellUtf8(row, model->fieldAt(column)->Index(), cell);
+            appendFoldedForFind(cell, folded);
+        }
         folded += '\x1f';
     }
     folded += '\n';

@@ -18,7 +18,7 @@ class QLabel;
 // grid's record set only moves to the row found, as a click would move it.
 // When no row matches the grid stays where it is, and the field says so:
 // "Não encontrado" beside it (status()), a mark in it, and the same words
-// as its accessible description.
+// as its accessible description. Secret columns are not searched.
 class FindBar : public QLineEdit
 {
     Q_OBJECT

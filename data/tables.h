@@ -94,7 +94,7 @@
     X(BCVCONVENIOREGINSTA, Text, 1, false, "Registra Instantâneo", AsTyped)                        \
     X(BCVCONVENIOAPIID, Text, 20, false, "IP API", AsTyped)                                        \
     X(BCVCONVENIOAPIKEY, Text, 20, false, "Key API", AsTyped)                                      \
-    X(BCVCONVENIOAPISECRET, Text, 20, false, "Secret API", AsTyped)                                \
+    X(BCVCONVENIOAPISECRET, Text, 20, false, "Secret API", Secret)                                 \
     X(BCVCONVENIOESTACAO, Text, 20, false, "Estação", AsTyped)                                     \
     X(BCVCONVENIONOSSONUMEROBANCO, Text, 1, false, "Banco Controla Nosso Núm", AsTyped)            \
     X(BCVCONVENIONOSSONUMCONCILIA, Text, 1, false, "Concilia Nosso Número", AsTyped)               \

@@ -98,6 +98,7 @@ QString inForm(ValueForm form, const QString& value)
         stored = telephoneForStorage(value);
         break;
     case ValueForm::AsTyped:
+    case ValueForm::Secret:
         return value;
     }
     // A typed text left empty is "", which the database keeps as such, not

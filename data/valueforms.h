@@ -19,6 +19,9 @@ enum class ValueForm
     // DDD and number, 10 or 11 digits, without +55, the long-distance 0 or
     // an extension.
     Telephone,
+    // Kept as typed and never shown: grids mask it and finding skips it
+    // (an agreement's API secret).
+    Secret,
 };
 
 // The CNPJ as the program stores it: dots, slashes, hyphens and blanks

@@ -1,6 +1,7 @@
 // Finding a grid's rows by what they show: accents, case and a CNPJ's
 // punctuation do not matter, Enter and Shift+Enter go on and back round the
-// list, nothing is filtered, and a miss is told and moves nothing.
+// list, nothing is filtered, a miss is told and moves nothing, and an
+// agreement's API secret is neither shown nor found.
 #include "controls/dbgrid.h"
 #include "controls/findbar.h"
 #include "convenio/untConvenio.h"
@@ -28,6 +29,7 @@ private slots:
     void rowsAddedAndRemovedSinceAreFoundOrNot();
     void aFindBeforeTheRowsAreFoldedWaitsForThem();
     void ctrlFGoesToTheFindFields();
+    void theApiSecretIsMaskedAndNotFound();
 
 private:
     // The row the record set stands on after typing `text` into the bar.
@@ -244,6 +246,44 @@ void TestFindBar::ctrlFGoesToTheFindFields()
     focused = qobject_cast<FindBar*>(QApplication::focusWidget());
     QVERIFY(focused);
     QCOMPARE(focused->grid(), window->RxDBGrid2);
+    window->btnSair->click();
+}
+
+void TestFindBar::theApiSecretIsMaskedAndNotFound()
+{
+    emptyTables({u"BoletoConvenio"_s, u"BoletoConta"_s});
+    insertConta(u"BCOCODIGO, BCOCONTAID"_s, u"1, '7'"_s);
+    insertConvenio(u"BCVCODIGO, BCOCONTAID, BCVCONVENIONUMERO, BCVCONVENIOAPIKEY, "
+                   u"BCVCONVENIOAPISECRET"_s,
+                   u"1, '7', '123', 'chave-publica', 'segredo-9f2c'"_s);
+    auto* window = listWindow<TfrmConvenio>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    QAbstractItemModel* agreements = window->RxDBGrid1->model();
+    QCOMPARE(agreements->rowCount(), 1);
+    int secret = -1;
+    for (int c = 0; c < agreements->columnCount(); ++c)
+        if (agreements->headerData(c, Qt::Horizontal).toString() == u"Secret API"_s)
+            secret = c;
+    QVERIFY(secret >= 0);
+    for (int role : {Qt::DisplayRole, Qt::ToolTipRole}) {
+        const QString shown = agreements->index(0, secret).data(role).toString();
+        QVERIFY2(!shown.isEmpty() && !shown.contains(u"segredo"_s), qPrintable(shown));
+    }
+    // The key beside it is no secret.
+    QCOMPARE(agreements->index(0, secret - 1).data().toString(), u"chave-publica"_s);
+    FindBar* bar = nullptr;
+    for (FindBar* b : window->findChildren<FindBar*>())
+        if (b->grid() == window->RxDBGrid1)
+            bar = b;
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->indexed());
+    bar->setFocus();
+    typeCharacters(bar, u"segredo"_s);
+    QCOMPARE(bar->status()->text(), u"Não encontrado"_s);
+    bar->clear();
+    typeCharacters(bar, u"chave"_s);
+    QCOMPARE(bar->status()->text(), QString());
     window->btnSair->click();
 }
 

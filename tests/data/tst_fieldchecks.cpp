@@ -202,9 +202,11 @@ void TestFieldChecks::columnForms()
     QCOMPARE(valueFormOf(u"BCECNPJ"), ValueForm::Cnpj);
     QCOMPARE(valueFormOf(u"BCECEP"), ValueForm::Cep);
     QCOMPARE(valueFormOf(u"BCETELEFONE"), ValueForm::Telephone);
+    QCOMPARE(valueFormOf(u"BCVCONVENIOAPISECRET"), ValueForm::Secret);
     QCOMPARE(valueFormOf(u"CNPJ"), ValueForm::AsTyped); // the company's, never written
     QCOMPARE(valueFormOf(u"BCERAZAO"), ValueForm::AsTyped);
     QCOMPARE(inForm(ValueForm::Cep, u" 01.310-100 "_s), u"01310100"_s);
+    QCOMPARE(inForm(ValueForm::Secret, u" a-b.c "_s), u" a-b.c "_s);
 }
 
 void TestFieldChecks::ibgeCode_data()
