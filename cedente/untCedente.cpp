@@ -3,6 +3,7 @@
 #include "cedente/cedenteplatform.h"
 #include "cedente/untCedenteDados.h"
 #include "checks/fieldchecks.h"
+#include "checks/valueforms.h"
 #include "controls/dbgrid.h"
 #include "controls/dialogs.h"
 #include "controls/guard.h"
@@ -22,20 +23,6 @@
 #include <QVBoxLayout>
 
 using WindowParts::toolButton;
-
-QString cleanCnpj(const QString& cnpj)
-{
-    qsizetype begin = 0, end = cnpj.size();
-    while (begin < end && cnpj.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && cnpj.at(end - 1).unicode() <= 0x20)
-        --end;
-    QString clean = cnpj.mid(begin, end - begin);
-    clean.remove(QLatin1Char('.'));
-    clean.remove(QLatin1Char('/'));
-    clean.remove(QLatin1Char('-'));
-    return clean;
-}
 
 TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, dm->qrBoletoCedente})
 {
@@ -96,6 +83,7 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
         return rowHint(dm->qrBoletoCedente, row,
                        {{"BCECNPJ", checkCnpj},
                         {"BCECEP", checkCep},
+                        {"BCETELEFONE", checkTelephone},
                         {"BCECODIBGECIDADE", checkIbgeCodeOnceRead},
                         {"BCEEMAIL", checkEmail}});
     });
@@ -176,7 +164,7 @@ void TfrmCedente::btnAlteraClick()
 
 void TfrmCedente::btnCopiarClick()
 {
-    const QString cnpj = cleanCnpj(dm->qrEmpresaCNPJ->AsString());
+    const QString cnpj = storedForm(*dm->qrBoletoCedenteBCECNPJ, dm->qrEmpresaCNPJ->AsString());
     // Looks for the tax number as the beneficiary would hold it: a longer
     // one is stored cut to the column, and the server refuses to compare a
     // parameter longer than the column.
@@ -192,19 +180,22 @@ void TfrmCedente::btnCopiarClick()
     }
     RecordSet* cedente = dm->qrBoletoCedente;
     cedente->Append();
-    dm->qrBoletoCedenteBCERAZAO->SetAsString(dm->qrEmpresaNOME->AsString());
-    dm->qrBoletoCedenteBCEFANTASIA->SetAsString(dm->qrEmpresaNOME1->AsString());
-    dm->qrBoletoCedenteBCECNPJ->SetAsString(cnpj);
-    dm->qrBoletoCedenteBCELOGRADOURO->SetAsString(dm->qrEmpresaENDERECO->AsString());
-    dm->qrBoletoCedenteBCENUMERO->SetAsString(dm->qrEmpresaNLOCAL->AsString());
-    dm->qrBoletoCedenteBCECOMPLEMENTO->SetAsString(dm->qrEmpresaCOMPL->AsString());
-    dm->qrBoletoCedenteBCEBAIRRO->SetAsString(dm->qrEmpresaBAIRRO->AsString());
-    // The postal code and the telephone as their digits alone, then cut to
-    // the column: "01310-100" cut as it stands would lose a digit.
-    dm->qrBoletoCedenteBCECEP->SetAsString(digitsOf(dm->qrEmpresaCEP->AsString()));
-    dm->qrBoletoCedenteBCECODIBGECIDADE->SetAsString(dm->qrEmpresaCOD_MUN->AsString());
-    dm->qrBoletoCedenteBCETELEFONE->SetAsString(digitsOf(dm->qrEmpresaTELEFONE->AsString()));
-    dm->qrBoletoCedenteBCEEMAIL->SetAsString(dm->qrEmpresaEMAIL->AsString());
+    // In the beneficiary's forms, as if typed, then cut to the column:
+    // "01310-100" cut as it stands would lose a digit.
+    const auto copy = [](Field* to, const Field* from) {
+        to->SetAsString(storedForm(*to, from->AsString()));
+    };
+    copy(dm->qrBoletoCedenteBCERAZAO, dm->qrEmpresaNOME);
+    copy(dm->qrBoletoCedenteBCEFANTASIA, dm->qrEmpresaNOME1);
+    copy(dm->qrBoletoCedenteBCECNPJ, dm->qrEmpresaCNPJ);
+    copy(dm->qrBoletoCedenteBCELOGRADOURO, dm->qrEmpresaENDERECO);
+    copy(dm->qrBoletoCedenteBCENUMERO, dm->qrEmpresaNLOCAL);
+    copy(dm->qrBoletoCedenteBCECOMPLEMENTO, dm->qrEmpresaCOMPL);
+    copy(dm->qrBoletoCedenteBCEBAIRRO, dm->qrEmpresaBAIRRO);
+    copy(dm->qrBoletoCedenteBCECEP, dm->qrEmpresaCEP);
+    copy(dm->qrBoletoCedenteBCECODIBGECIDADE, dm->qrEmpresaCOD_MUN);
+    copy(dm->qrBoletoCedenteBCETELEFONE, dm->qrEmpresaTELEFONE);
+    copy(dm->qrBoletoCedenteBCEEMAIL, dm->qrEmpresaEMAIL);
     cedente->Post();
     dialogs().notice(QStringLiteral("Cedente copiado com Sucesso.\r\rRevise e complete os dados "
                                     "antes de enviar para a Plataforma."));

@@ -35,7 +35,3 @@ public:
     void btnRegistrarClick();
     void btnAPIAlterarClick();
 };
-
-// A company's CNPJ as a beneficiary keeps it: without blanks and control
-// characters at its ends, and without ".", "/" and "-".
-QString cleanCnpj(const QString& cnpj);

@@ -68,13 +68,6 @@ TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
     FieldRow r6 = nextRow();
     dbBairro = r6.add(QStringLiteral("Bairro"), edit("BCEBAIRRO", "dbBairro"), 3);
     DBEdit* cep = edit("BCECEP", "dbCEP", false, Content::Digits);
-    // "01310-100", typed or pasted, is stored as its 8 digits.
-    cep->setWriteFilter([](const QString& typed) {
-        const bool formatted = std::all_of(typed.begin(), typed.end(), [](QChar c) {
-            return c.isDigit() || c == u'-' || c == u'.' || c == u' ';
-        });
-        return formatted ? digitsOf(typed) : typed;
-    });
     dbCEP = r6.addWithButton(QStringLiteral("CEP"), cep, hintFor(cep, checkCep), 1);
     DBEdit* ibge = edit("BCECODIBGECIDADE", "dbCodIBGECidade", false, Content::Digits);
     addPicker(ibge, municipalityOffers, codeInParentheses);
@@ -82,9 +75,10 @@ TfrmCedenteDados::TfrmCedenteDados(QWidget* parent)
                                        hintFor(ibge, checkIbgeCode, municipalityName), 3);
 
     FieldRow r7 = nextRow();
-    dbTelefone = r7.add(QStringLiteral("Telefone"),
-                        edit("BCETELEFONE", "dbTelefone", false, Content::Digits), 1,
-                        QStringLiteral("(Somente Números)"));
+    DBEdit* telefone = edit("BCETELEFONE", "dbTelefone", false, Content::Digits);
+    dbTelefone =
+        r7.addWithButton(QStringLiteral("Telefone"), telefone, hintFor(telefone, checkTelephone), 1,
+                         QStringLiteral("(Somente Números)"));
     DBEdit* email = edit("BCEEMAIL", "dbEmail");
     dbEmail = r7.addWithButton(QStringLiteral("e-mail"), email, hintFor(email, checkEmail), 3);
 

@@ -402,30 +402,9 @@ Known knownBank(const QString& code, bool readNow)
     return known(reference().banks, readBanksLocked, code, readNow);
 }
 
-// Without the punctuation and blanks a CNPJ or CEP may be typed with.
-QString withoutSeparators(const QString& text)
-{
-    QString bare;
-    bare.reserve(text.size());
-    for (QChar c : text)
-        if (c != u'.' && c != u'/' && c != u'-' && !c.isSpace())
-            bare += c;
-    return bare;
-}
-
 } // namespace
 
 // ---- The checks ----
-
-QString cnpjForStorage(const QString& text)
-{
-    QString cnpj = withoutSeparators(text);
-    // Only a..z: QString::toUpper would turn "ß" into "SS".
-    for (QChar& c : cnpj)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - u'a' + u'A');
-    return cnpj;
-}
 
 QString checkCnpj(const QString& text)
 {
@@ -460,7 +439,7 @@ QString digitsOf(const QString& text)
 
 QString checkCep(const QString& text)
 {
-    const QString cep = withoutSeparators(text);
+    const QString cep = cepForStorage(text);
     if (cep.isEmpty())
         return {};
     if (const auto refused = firstRefused(cep, isAsciiDigit))
@@ -469,6 +448,23 @@ QString checkCep(const QString& text)
         return u"O CEP tem 8 dígitos; foram digitados %1."_s.arg(cep.size());
     if (cep == u"00000000")
         return u"Não existe o CEP 00000-000."_s;
+    return {};
+}
+
+QString checkTelephone(const QString& text)
+{
+    const QString number = telephoneForStorage(text);
+    if (number.isEmpty())
+        return text.trimmed().isEmpty() ? QString() : u"O telefone não tem números."_s;
+    if (number.size() != 10 && number.size() != 11)
+        return u"O telefone tem DDD e número, 10 ou 11 dígitos; foram digitados %1."_s.arg(
+            number.size());
+    if (number[0] == u'0' || number[1] == u'0')
+        return u"Não existe o DDD %1."_s.arg(number.first(2));
+    if (number.size() == 11 && number[2] != u'9')
+        return u"Um celular tem 9 dígitos depois do DDD, começando por 9."_s;
+    if (number.size() == 10 && (number[2] < u'2' || number[2] > u'5'))
+        return u"Um telefone fixo tem 8 dígitos depois do DDD, começando por 2, 3, 4 ou 5."_s;
     return {};
 }
 

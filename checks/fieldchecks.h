@@ -1,5 +1,7 @@
 #pragma once
 
+#include "checks/valueforms.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -23,14 +25,17 @@ class QObject;
 // pasted: dots, slashes, hyphens and blanks are ignored wherever they are,
 // so a masked field whose text is only punctuation counts as empty.
 // Lower-case letters are taken as upper case.
+// The form it is stored in: cnpjForStorage (checks/valueforms.h).
 QString checkCnpj(const QString& text);
-// The CNPJ as the program stores it: no punctuation or blanks, letters in
-// upper case. Only meaningful once checkCnpj has nothing to say.
-QString cnpjForStorage(const QString& text);
 
 // A CEP: 8 digits; dots, slashes, hyphens and blanks are ignored as in a
 // CNPJ, so "01310-100" (and the old "01.310-100") are fine.
 QString checkCep(const QString& text);
+// A Brazilian telephone: DDD and number, 10 or 11 digits once
+// telephoneForStorage (checks/valueforms.h) has dropped the punctuation, +55,
+// the long-distance 0 and an extension; a mobile number (11 digits) begins
+// with 9, a fixed one (10) with 2 to 5, and no DDD has a 0.
+QString checkTelephone(const QString& text);
 // The digits of a text (a typed CEP, a telephone), every other character
 // dropped.
 QString digitsOf(const QString& text);

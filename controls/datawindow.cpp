@@ -234,6 +234,9 @@ QWidget* DataWindow::hintFor(DBEdit* field, Check check, Check describe)
 void DataWindow::addPicker(DBEdit* field, std::function<QStringList(const QString&)> offers,
                            std::function<QString(const QString&)> valueOf, int typedLength)
 {
+    // A name is typed where the code goes: the column's limit gives way to
+    // `typedLength`.
+    field->setValidator(nullptr);
     field->setMaxLength(typedLength);
     field->setKeepsTypedText(true);
     auto* model = new QStringListModel(field);

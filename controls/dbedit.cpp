@@ -1,11 +1,31 @@
 #include "controls/dbedit.h"
 
+#include "checks/valueforms.h"
 #include "data/recordset.h"
+
+#include <QValidator>
+
+namespace {
+
+class ColumnValidator : public QValidator
+{
+public:
+    ColumnValidator(const Field* field, QObject* parent) : QValidator(parent), m_field(field) {}
+    State validate(QString& input, int&) const override
+    {
+        return fitsColumn(*m_field, input) ? Acceptable : Invalid;
+    }
+
+private:
+    const Field* m_field;
+};
+
+} // namespace
 
 void limitToColumn(QLineEdit* edit, const Field* field)
 {
     if (field->DataType() == ColumnKind::Text && field->Size() > 0)
-        edit->setMaxLength(2 * field->Size());
+        edit->setValidator(new ColumnValidator(field, edit));
 }
 
 DBEdit::DBEdit(DataSource* source, const QString& fieldName, QWidget* parent)
@@ -45,9 +65,11 @@ void DBEdit::refresh()
 
 void DBEdit::userTyped(const QString& typed)
 {
-    m_link->write(m_filter ? m_filter(typed) : typed);
-    // What the field holds now (a refused write leaves the old value).
-    if (!m_keepsTypedText)
+    m_link->write(typed);
+    // What the field holds now, unless it is what was typed in its column's
+    // form: the cursor stays where it is. A refused write leaves the old
+    // value.
+    if (!m_keepsTypedText && m_link->text() != storedForm(*field(), typed))
         refresh();
 }
 

@@ -5,16 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <functional>
-
 class DataSource;
 class Field;
 
-// Limits what can be typed into `edit` to the size of text column `field`.
-// The column counts characters, the edit UTF-16 units: the edit leaves room
-// for characters outside the Basic Multilingual Plane (emoji), which take
-// two units each, and the field cuts what is typed to the column's size
-// without ever splitting one of them.
+// Limits what can be typed into `edit` to what text column `field` takes
+// once the value is in the column's form (fitsColumn, data/recordset.h):
+// "11.222.333/0001-81" fits a CNPJ's 14 characters, an emoji counts as one.
+// A keystroke or a paste that would go past it is refused; nothing already
+// typed is cut.
 void limitToColumn(QLineEdit* edit, const Field* field);
 
 // An edit bound to a field: limited to the column's size; typing puts a
@@ -28,16 +26,13 @@ public:
     Field* field() const { return m_link->field(); }
     void setReadOnly(bool readOnly);
 
-    // What is stored of a typed text; by default the text itself.
-    void setWriteFilter(std::function<QString(const QString& typed)> filter)
-    {
-        m_filter = std::move(filter);
-    }
     // Stores `value` as if the user had typed it (a choice from a list).
     void writeValue(const QString& value);
     // While the user types, the edit shows what was typed even where the
     // field holds it cut to the column (a name typed to pick a code); once
-    // the edit is left it shows what the field holds.
+    // the edit is left it shows what the field holds. Without it the typed
+    // text stays only while the field holds it in its column's form
+    // ("11.222.333/0001-81" for 11222333000181).
     void setKeepsTypedText(bool keeps) { m_keepsTypedText = keeps; }
 
 private:
@@ -45,7 +40,6 @@ private:
     void userTyped(const QString& text);
 
     FieldLink* m_link;
-    std::function<QString(const QString&)> m_filter;
     bool m_keepsTypedText = false;
 };
 

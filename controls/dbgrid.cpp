@@ -1,5 +1,6 @@
 #include "controls/dbgrid.h"
 
+#include "checks/valueforms.h"
 #include "controls/dialogs.h"
 #include "controls/guard.h"
 #include "controls/icons.h"
@@ -12,8 +13,10 @@
 RecordSetModel::RecordSetModel(DataSource* source, const QStringList& fieldNames, QObject* parent)
     : QAbstractTableModel(parent), m_set(source->DataSet())
 {
-    for (const QString& name : fieldNames)
+    for (const QString& name : fieldNames) {
         m_fields.push_back(m_set->FieldByName(name).Index());
+        m_secret.push_back(valueFormOf(name) == ValueForm::Secret);
+    }
     m_shownRows = m_set->RecordCount();
 
     // The record set tells what changed after the fact; the model passes
@@ -39,12 +42,8 @@ RecordSetModel::RecordSetModel(DataSource* source, const QStringList& fieldNames
             emit headerDataChanged(Qt::Vertical, row, row); // its hint
         }
     });
-    const auto indicatorMoved = [this] {
-        if (m_shownRows > 0)
-            emit headerDataChanged(Qt::Vertical, 0, m_shownRows - 1);
-    };
-    connect(m_set, &RecordSet::currentRowChanged, this, indicatorMoved);
-    connect(m_set, &RecordSet::stateChanged, this, indicatorMoved);
+    // The row indicator's moves are repainted by the grid: told of a
+    // header change, a view measures the header anew, row hints and all.
 }
 
 Field* RecordSetModel::fieldAt(int column) const
@@ -66,8 +65,13 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_set->cellText(index.row(), m_fields[size_t(index.column())]);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const QString text = m_set->cellText(index.row(), m_fields[size_t(index.column())]);
+        // Whether there is one shows; its length does not.
+        if (m_secret[size_t(index.column())])
+            return text.isEmpty() ? text : QStringLiteral("••••••••");
+        return text;
+    }
     return {};
 }
 
@@ -99,8 +103,11 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
     if ((role == Qt::DecorationRole || role == Qt::ToolTipRole) && m_rowHint && section >= 0 &&
         section < m_shownRows) {
         const QString hint = m_rowHint(section);
-        if (!hint.isEmpty())
-            return role == Qt::ToolTipRole ? QVariant(hint) : QVariant(Icons::hint());
+        if (!hint.isEmpty()) {
+            if (m_hintIcon.isNull())
+                m_hintIcon = Icons::hint(); // drawn once, then taken from its cache
+            return role == Qt::ToolTipRole ? QVariant(hint) : QVariant(m_hintIcon);
+        }
     }
     return {};
 }
@@ -135,8 +142,12 @@ DBGrid::DBGrid(DataSource* source, const QStringList& fieldNames, QWidget* paren
                 if (!m_following && current.isValid())
                     userMovedTo(current.row());
             });
-    connect(m_model->dataSet(), &RecordSet::currentRowChanged, this,
-            [this](int row) { followCurrentRow(row); });
+    connect(m_model->dataSet(), &RecordSet::currentRowChanged, this, [this](int row) {
+        followCurrentRow(row);
+        verticalHeader()->viewport()->update();
+    });
+    connect(m_model->dataSet(), &RecordSet::stateChanged, verticalHeader()->viewport(),
+            qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this,
             [this] { followCurrentRow(m_model->dataSet()->RecNo()); });
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {

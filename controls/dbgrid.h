@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QStringList>
 #include <QTableView>
 
@@ -21,6 +22,9 @@ public:
 
     RecordSet* dataSet() const { return m_set; }
     Field* fieldAt(int column) const;
+    // A column whose values are never shown (ValueForm::Secret): its cells
+    // and their tooltips show a mask instead.
+    bool isSecret(int column) const { return m_secret.at(size_t(column)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,7 +39,9 @@ private:
     std::function<QString(int row)> m_rowHint;
     RecordSet* m_set;
     std::vector<int> m_fields; // field index per column
+    std::vector<bool> m_secret;
     int m_shownRows = 0;
+    mutable QIcon m_hintIcon;
 };
 
 // A grid over a record set: the chosen columns titled with their labels,

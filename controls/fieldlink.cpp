@@ -1,5 +1,6 @@
 #include "controls/fieldlink.h"
 
+#include "checks/valueforms.h"
 #include "controls/guard.h"
 #include "data/recordset.h"
 
@@ -30,7 +31,7 @@ bool FieldLink::write(const QString& value)
         if (m_set->State() == dsBrowse)
             m_set->Edit();
         const QString before = m_field->AsString();
-        m_field->SetAsString(value);
+        m_field->SetAsString(storedForm(*m_field, value));
         changed = m_field->AsString() != before;
     });
     return changed;

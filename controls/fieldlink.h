@@ -19,8 +19,9 @@ public:
     // The field's value; "" while the record set is closed.
     QString text() const;
 
-    // Stores what the user typed or chose, putting a record set in browse
-    // state into edit state first. It runs through the handler guard: a
+    // Stores what the user typed or chose, in the form its column keeps
+    // (storedForm, data/recordset.h), putting a record set in browse state
+    // into edit state first. It runs through the handler guard: a
     // refused write is shown and the field keeps its value. True when the
     // field's value changed.
     bool write(const QString& value);

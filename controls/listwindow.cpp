@@ -6,7 +6,9 @@
 #include "data/recordset.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QShowEvent>
 #include <QTimer>
@@ -18,11 +20,16 @@ ListWindow::ListWindow(QWidget* parent, std::initializer_list<RecordSet*> shown,
     m_closed.insert(m_closed.end(), alsoClosed);
 }
 
-FindBar* ListWindow::addFindBar(DBGrid* grid)
+QWidget* ListWindow::addFindBar(DBGrid* grid)
 {
-    auto* bar = new FindBar(grid, this);
+    auto* row = new QWidget(this);
+    auto* bar = new FindBar(grid, row);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar, 1);
+    layout->addWidget(bar->status());
     m_findBars.push_back(bar);
-    return bar;
+    return row;
 }
 
 void ListWindow::focusFindBar()

@@ -31,10 +31,11 @@ protected:
     // Closes and opens again the record sets it shows, which then stand on
     // their first rows.
     void reopenRecordSets();
-    // A find field for `grid`, for the window to place above it. Ctrl+F
-    // goes to the find field of the grid that has the focus, or else to
-    // the first; pressed in a find field, to the next.
-    FindBar* addFindBar(DBGrid* grid);
+    // A find field for `grid` with its "Não encontrado" beside it, for the
+    // window to place above the grid. Ctrl+F goes to the find field of the
+    // grid that has the focus, or else to the first; pressed in a find
+    // field, to the next.
+    QWidget* addFindBar(DBGrid* grid);
 
     // Closes the window: its sub-window when it lives in the workspace.
     void closeWindow();

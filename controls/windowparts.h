@@ -54,9 +54,10 @@ public:
     // (a municipality's name) takes the room left, wrapping its text; the
     // control keeps its own width.
     template <typename Control>
-    Control* addWithButton(const QString& caption, Control* control, QWidget* button, int stretch)
+    Control* addWithButton(const QString& caption, Control* control, QWidget* button, int stretch,
+                           const QString& note = {})
     {
-        addLabelled(caption, control, stretch, {}, button);
+        addLabelled(caption, control, stretch, note, button);
         return control;
     }
     // A control that carries its own caption (a check box), level with the

@@ -1,5 +1,7 @@
 #include "data/recordset.h"
 
+#include "checks/valueforms.h"
+
 #include "data/errors.h"
 
 #include <algorithm>
@@ -842,4 +844,23 @@ void RecordSet::Delete()
     emit rowRemoved(row);
     m_current = -2;
     setCurrent(std::min(row, RecordCount() - 1));
+}
+
+// ------------------------------------------------------------ value forms
+
+QString storedForm(const Field& field, const QString& value)
+{
+    return inForm(valueFormOf(field.FieldName()), value);
+}
+
+bool fitsColumn(const Field& field, const QString& value)
+{
+    if (field.DataType() != ColumnKind::Text || field.Size() <= 0)
+        return true;
+    const QString stored = storedForm(field, value);
+    qsizetype characters = stored.size();
+    for (QChar c : stored)
+        if (c.isLowSurrogate())
+            --characters;
+    return characters <= field.Size();
 }

@@ -280,3 +280,8 @@ public:
 private:
     RecordSet* m_dataSet;
 };
+
+// `value` in the form `field`'s column keeps, not yet cut to its size.
+QString storedForm(const Field& field, const QString& value);
+// Whether `value`, in that form, fits the column (counted in characters).
+bool fitsColumn(const Field& field, const QString& value);

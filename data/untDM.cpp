@@ -13,7 +13,7 @@ Tdm* dm = nullptr;
 
 namespace {
 
-#define TREVALO_FIELD_DEF(name, kind, size, required, label)                                       \
+#define TREVALO_FIELD_DEF(name, kind, size, required, label, form)                                 \
     FieldDef{QStringLiteral(#name), ColumnKind::kind, size, required, QStringLiteral(label)},
 
 QStringList names(const std::vector<FieldDef>& defs)

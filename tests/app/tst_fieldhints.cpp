@@ -162,6 +162,13 @@ void TestFieldHints::beneficiaryHintsAndPickers()
         QVERIFY(!hintOf(d, d->dbCodIBGECidade).isEmpty());
         QCOMPARE(noteOf(d, d->dbCodIBGECidade), QString());
 
+        // A telephone as it is copied from anywhere; one that cannot be.
+        retype(d->dbTelefone, u"+55 (11) 3333-4444 ramal 22"_s);
+        QCOMPARE(m_dm->qrBoletoCedenteBCETELEFONE->AsString(), u"1133334444"_s);
+        QCOMPARE(hintOf(d, d->dbTelefone), QString());
+        retype(d->dbTelefone, u"3333-4444"_s);
+        QVERIFY(hintOf(d, d->dbTelefone).contains(u"DDD"_s));
+
         retype(d->dbEmail, u"contato@padaria"_s);
         QVERIFY(!hintOf(d, d->dbEmail).isEmpty());
         retype(d->dbEmail, u"contato@padaria.com.br"_s);
@@ -171,6 +178,7 @@ void TestFieldHints::beneficiaryHintsAndPickers()
     list->btnAltera->click();
     QCOMPARE(text(u"select BCECEP from BoletoCedente"_s), u"0131"_s);
     QCOMPARE(text(u"select BCECODIBGECIDADE from BoletoCedente"_s), u"3550309"_s);
+    QCOMPARE(text(u"select BCETELEFONE from BoletoCedente"_s), u"33334444"_s);
 }
 
 void TestFieldHints::accountBankPicker()
@@ -193,12 +201,18 @@ void TestFieldHints::accountBankPicker()
 void TestFieldHints::listsMarkTheRowsWithHints()
 {
     insertCedente(2, u"Mercado"_s, u"11222333000182"_s); // a wrong check digit
+    insertCedente(3, u"Farmácia"_s, u"11222333000181"_s);
+    m_admin.execute(u"update BoletoCedente set BCETELEFONE = '113333444' where BCECODIGO = 3"_s,
+                    {});
     auto* list = listWindow<TfrmCedente>();
     QAbstractItemModel* rows = list->RxDBGrid1->model();
     QVERIFY(rows->headerData(0, Qt::Vertical, Qt::DecorationRole).isNull());
     QVERIFY(!rows->headerData(1, Qt::Vertical, Qt::DecorationRole).isNull());
     QVERIFY2(rows->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString().startsWith(u"CNPJ: "_s),
              qPrintable(rows->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString()));
+    QVERIFY2(
+        rows->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString().startsWith(u"Telefone: "_s),
+        qPrintable(rows->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString()));
 }
 
 void TestFieldHints::focusedHintShownAndReadByKeyboard()

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QValidator>
 
 using namespace Qt::StringLiterals;
 
@@ -39,10 +40,9 @@ private slots:
 
     void listWindowLayout();
     void copyCleansTheCnpjAndCutsLongTexts();
-    void copyOfATaxNumberLongerThanTheColumn();
+    void copyDropsTheCnpjsBlanksToo();
+    void copyStoresTheBeneficiarysForms();
     void copyingTheSameCompanyTwiceAddsNothing();
-    void cleanCnpj_data();
-    void cleanCnpj();
     void alterOnAnEmptyList_data();
     void alterOnAnEmptyList();
     void alterSavesOrDiscards();
@@ -68,10 +68,13 @@ void TestCedente::initTestCase()
         u"insert into Empresa (CODIGO, NOME, CNPJ, CEP, TELEFONE, ENDERECO) "
         u"values (4, 'Quatro', '44.444.444/0001-44', '12345-678', '123456789012', 'Rua')"_s,
         {});
-    // A blank inside: cleaned, it is one character longer than the column.
+    // A blank inside.
     m_admin.execute(
         u"insert into Empresa (CODIGO, NOME, CNPJ) values (5, 'Cinco', '55 555.555/0001-55')"_s,
         {});
+    m_admin.execute(u"insert into Empresa (CODIGO, NOME, CNPJ, CEP, TELEFONE) values (6, 'Seis', "
+                    u"'12.abc.345/01de-35', '01.310-100', '+55 (11) 3333-4444')"_s,
+                    {});
 }
 
 void TestCedente::init()
@@ -141,7 +144,7 @@ void TestCedente::listWindowLayout()
     QCOMPARE(empresas->headerData(11, Qt::Horizontal).toString(), u"Telefone"_s);
     // Shown: both record sets read anew.
     QCOMPARE(m_dm->qrEmpresa->State(), dsBrowse);
-    QCOMPARE(m_dm->qrEmpresa->RecordCount(), 5);
+    QCOMPARE(m_dm->qrEmpresa->RecordCount(), 6);
     QCOMPARE(m_dm->qrBoletoCedente->State(), dsBrowse);
 }
 
@@ -159,10 +162,10 @@ void TestCedente::copyCleansTheCnpjAndCutsLongTexts()
     QCOMPARE(text(u"select BCENUMERO"_s + where), u"120"_s);
     QCOMPARE(text(u"select BCECOMPLEMENTO"_s + where), u"Loja 2"_s);
     QCOMPARE(text(u"select BCEBAIRRO"_s + where), u"Centro"_s);
-    // The postal code and the telephone as their digits, then cut.
+    // The postal code as its digits, the telephone without its extension.
     QCOMPARE(text(u"select BCECEP"_s + where), u"01010000"_s);
     QCOMPARE(text(u"select BCECODIBGECIDADE"_s + where), u"3550308"_s);
-    QCOMPARE(text(u"select BCETELEFONE"_s + where), u"11345678902"_s);
+    QCOMPARE(text(u"select BCETELEFONE"_s + where), u"1134567890"_s);
     QCOMPARE(text(u"select BCEEMAIL"_s + where), u"contato@paodeacucar.example"_s);
     for (const char* platform : {"BCEIDCEDENTE", "BCETOKEN", "BCEDATACRIADO", "BCESITUACAO",
                                  "BCECERTIFICADO", "BCEVENCIMENTOCERTIFICADO"})
@@ -178,18 +181,39 @@ void TestCedente::copyCleansTheCnpjAndCutsLongTexts()
     const QString four = u" from BoletoCedente where BCECODIGO = 2"_s;
     QCOMPARE(text(u"select BCECNPJ"_s + four), u"44444444000144"_s);
     QCOMPARE(text(u"select BCECEP"_s + four), u"12345678"_s);
+    // No telephone: its 12 digits cut to the column, and marked.
     QCOMPARE(text(u"select BCETELEFONE"_s + four), u"12345678901"_s);
+    QVERIFY(m_frm->RxDBGrid1->model()
+                ->headerData(1, Qt::Vertical, Qt::ToolTipRole)
+                .toString()
+                .contains(u"Telefone: "_s));
     // A company column without value reads as "" and is copied as "".
     QCOMPARE(text(u"select BCEFANTASIA"_s + four), QString());
 }
 
-void TestCedente::copyOfATaxNumberLongerThanTheColumn()
+void TestCedente::copyDropsTheCnpjsBlanksToo()
 {
     selectCompany(5);
     m_dialogs->expectNotice(copied);
     m_frm->btnCopiar->click();
-    QCOMPARE(text(u"select BCECNPJ from BoletoCedente"_s), u"55 55555500015"_s);
+    QCOMPARE(text(u"select BCECNPJ from BoletoCedente"_s), u"55555555000155"_s);
     // Copying it again finds the beneficiary by what was stored.
+    m_dialogs->expectNotice(alreadyCopied);
+    m_frm->btnCopiar->click();
+    QCOMPARE(count(u"select count(*) from BoletoCedente"_s), 1);
+}
+
+void TestCedente::copyStoresTheBeneficiarysForms()
+{
+    selectCompany(6);
+    m_dialogs->expectNotice(copied);
+    m_frm->btnCopiar->click();
+    const QString where = u" from BoletoCedente"_s;
+    QCOMPARE(text(u"select BCECNPJ"_s + where), u"12ABC34501DE35"_s);
+    QCOMPARE(text(u"select BCECEP"_s + where), u"01310100"_s);
+    QCOMPARE(text(u"select BCETELEFONE"_s + where), u"1133334444"_s);
+    QVERIFY(m_frm->RxDBGrid1->model()->headerData(0, Qt::Vertical, Qt::ToolTipRole).isNull());
+    // Found again by the form it was stored in.
     m_dialogs->expectNotice(alreadyCopied);
     m_frm->btnCopiar->click();
     QCOMPARE(count(u"select count(*) from BoletoCedente"_s), 1);
@@ -213,28 +237,6 @@ void TestCedente::copyingTheSameCompanyTwiceAddsNothing()
     m_dialogs->expectNotice(alreadyCopied);
     m_frm->btnCopiar->click();
     QCOMPARE(count(u"select count(*) from BoletoCedente"_s), 2);
-}
-
-void TestCedente::cleanCnpj_data()
-{
-    QTest::addColumn<QString>("cnpj");
-    QTest::addColumn<QString>("clean");
-    QTest::newRow("punctuation") << "12.345.678/0001-95"
-                                 << "12345678000195";
-    QTest::newRow("blanks and tabs at the ends") << " \t12.345.678/0001-95\r\n"
-                                                 << "12345678000195";
-    QTest::newRow("blank inside stays") << "12 345.678/0001-95"
-                                        << "12 345678000195";
-    QTest::newRow("digits only") << "12345678000195"
-                                 << "12345678000195";
-    QTest::newRow("empty") << ""
-                           << "";
-}
-
-void TestCedente::cleanCnpj()
-{
-    QFETCH(QString, cnpj);
-    QTEST(::cleanCnpj(cnpj), "clean");
 }
 
 void TestCedente::alterOnAnEmptyList_data()
@@ -423,8 +425,13 @@ void TestCedente::dataWindowLayout()
         QCOMPARE(d->focusWidget(), d->dbCNPJ);
         QCOMPARE(d->btnCancelar->text(), u"   &Cancelar"_s);
         QCOMPARE(d->btnGravar->text(), u"   &Gravar"_s);
-        QCOMPARE(d->dbCNPJ->maxLength(), 2 * 14); // UTF-16 units: room for emoji
-        QCOMPARE(d->dbRazao->maxLength(), 2 * 200);
+        // The CNPJ's punctuation is no part of its 14 characters.
+        for (QString cnpj : {u"11.222.333/0001-81"_s, u"11222333000181"_s}) {
+            int cursor = 0;
+            QCOMPARE(d->dbCNPJ->validator()->validate(cnpj, cursor), QValidator::Acceptable);
+            cnpj += u'1';
+            QCOMPARE(d->dbCNPJ->validator()->validate(cnpj, cursor), QValidator::Invalid);
+        }
         for (DBEdit* readOnly :
              {d->DBEdit12, d->dbSituacao, d->dbDataCriado, d->dbDataAtualizado, d->dbTOKEN,
               d->dbTOKENeSales, d->dbConfigEmail, d->dbConfigNotificacao, d->dbMotivoInativacao,
@@ -502,7 +509,7 @@ void TestCedente::ctrlDeleteInTheBeneficiaryGridOnly()
     // The company grid never deletes: no question, no change.
     m_frm->RxDBGrid2->setFocus();
     QTest::keyClick(m_frm->RxDBGrid2, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(count(u"select count(*) from Empresa"_s), 5);
+    QCOMPARE(count(u"select count(*) from Empresa"_s), 6);
 }
 
 void TestCedente::closingTheListClosesItsRecordSets()

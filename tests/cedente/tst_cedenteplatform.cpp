@@ -1,10 +1,13 @@
 // Registering and updating beneficiaries from the list window, against the
 // platform simulator over HTTPS and a real database.
 #include "cedente/untCedente.h"
+#include "cedente/untCedenteDados.h"
+#include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 #include "platform/keptresults.h"
 #include "support/guitestbase.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -30,6 +33,7 @@ private slots:
     void checksStopBeforeAnythingIsSent();
     void registerSendsTheRowAndStoresTheReply();
     void alphanumericCnpjIsRegistered();
+    void copiedAndTypedFormsAreWhatIsSent();
     void updateSendsToTheIdentifierAndKeepsIt();
     void failureReplyIsShownWholeAndChangesNothing();
     void transportFailureChangesNothing();
@@ -200,6 +204,48 @@ void TestCedentePlatform::alphanumericCnpjIsRegistered()
     QCOMPARE(loggedHeader(log[0], u"cnpj-cedente"_s), u"12ABC34501DE35"_s);
     QVERIFY(log[0][u"body"_s].toString().contains(u"\"CedenteCPFCNPJ\": \"12ABC34501DE35\""_s));
     QCOMPARE(column(u"BCEIDCEDENTE"_s), u"1"_s);
+}
+
+void TestCedentePlatform::copiedAndTypedFormsAreWhatIsSent()
+{
+    m_admin.execute(u"insert into Empresa (CODIGO, NOME, CNPJ, ENDERECO, CEP, COD_MUN, TELEFONE) "
+                    u"values (1, 'Padaria', '11.222.333/0001-81', 'Rua A', '01310-100', "
+                    u"'3550308', '+55 (11) 3333-4444')"_s,
+                    {});
+    m_dm->qrEmpresa->Close();
+    m_dm->qrEmpresa->Open();
+    m_dialogs->expectNotice(u"Cedente copiado com Sucesso.\r\rRevise e complete os dados antes de "
+                            u"enviar para a Plataforma."_s);
+    m_frm->btnCopiar->click();
+    m_dialogs->expectNotice(u"Empresa Cadastrada com Sucesso.\rID: 1"_s);
+    m_frm->btnRegistrar->click();
+    QList<QJsonObject> log = m_sim->log();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(loggedHeader(log[0], u"cnpj-cedente"_s), u"11222333000181"_s);
+    const QString registered = QString::fromUtf8(loggedBody(log[0]));
+    for (const char* member :
+         {"\"CedenteCPFCNPJ\": \"11222333000181\"", "\"CedenteEnderecoCEP\": \"01310100\"",
+          "\"CedenteTelefone\": \"1133334444\""})
+        QVERIFY2(registered.contains(QLatin1String(member)), qPrintable(registered));
+
+    // Typed in the data window as they are usually written.
+    onModal([&](QWidget* modal) {
+        auto* d = dataWindow<TfrmCedenteDados>(modal);
+        QVERIFY(d);
+        retype(d->dbTelefone, u"0 11 98765-4321 r. 5"_s);
+        retype(d->dbCEP, u"01.310-200"_s);
+        d->btnGravar->click();
+    });
+    m_frm->btnAltera->click();
+    m_dialogs->expectNotice(u"Empresa Alterada com Sucesso.\rID: 1"_s);
+    m_frm->btnAPIAlterar->click();
+    log = m_sim->log();
+    QCOMPARE(log.size(), 2);
+    const QString updated = QString::fromUtf8(loggedBody(log[1]));
+    for (const char* member :
+         {"\"CedenteCPFCNPJ\": \"11222333000181\"", "\"CedenteEnderecoCEP\": \"01310200\"",
+          "\"CedenteTelefone\": \"11987654321\""})
+        QVERIFY2(updated.contains(QLatin1String(member)), qPrintable(updated));
 }
 
 void TestCedentePlatform::updateSendsToTheIdentifierAndKeepsIt()

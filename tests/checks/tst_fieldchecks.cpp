@@ -45,6 +45,9 @@ private slots:
     void cnpjForStorage();
     void cep_data();
     void cep();
+    void telephone_data();
+    void telephone();
+    void columnForms();
     void ibgeCode_data();
     void ibgeCode();
     void ibgeCheckDigitOfEveryMunicipality();
@@ -170,6 +173,57 @@ void TestFieldChecks::cep()
     QFETCH(QString, digits);
     compareReason(checkCep(text), expect);
     QCOMPARE(digitsOf(text), digits);
+}
+
+void TestFieldChecks::telephone_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expect");
+    QTest::newRow("fixed, punctuated") << u"(11) 3456-7890"_s << u"1134567890"_s << QString();
+    QTest::newRow("mobile") << u"(11) 98765-4321"_s << u"11987654321"_s << QString();
+    QTest::newRow("+55") << u"+55 (11) 3333-4444"_s << u"1133334444"_s << QString();
+    QTest::newRow("+55, mobile") << u"+55 11 98765 4321"_s << u"11987654321"_s << QString();
+    QTest::newRow("55 without +") << u"55 11 3333-4444"_s << u"1133334444"_s << QString();
+    QTest::newRow("DDD 55 is no country") << u"(55) 3222-1234"_s << u"5532221234"_s << QString();
+    QTest::newRow("+55 and DDD 55") << u"+55 55 3222-1234"_s << u"5532221234"_s << QString();
+    QTest::newRow("long-distance 0") << u"(011) 3333-4444"_s << u"1133334444"_s << QString();
+    QTest::newRow("0 and a carrier") << u"0 21 11 3333-4444"_s << u"1133334444"_s << QString();
+    QTest::newRow("extension r.") << u"(11) 3456-7890 r.22"_s << u"1134567890"_s << QString();
+    QTest::newRow("extension ramal") << u"11 3456-7890 ramal 22"_s << u"1134567890"_s << QString();
+    QTest::newRow("a word before") << u"Tel. (11) 3456-7890"_s << u"1134567890"_s << QString();
+    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("no DDD") << u"3456-7890"_s << u"34567890"_s << u"foram digitados 8"_s;
+    QTest::newRow("two numbers") << u"11 3456-7890 / 11 3456-7891"_s << u"11345678901134567891"_s
+                                 << u"foram digitados 20"_s;
+    QTest::newRow("mobile without its 9") << u"(11) 8765-4321"_s << u"1187654321"_s << u"fixo"_s;
+    QTest::newRow("11 digits, no 9") << u"(11) 38765-4321"_s << u"11387654321"_s << u"celular"_s;
+    QTest::newRow("DDD with 0") << u"(10) 3456-7890"_s << u"1034567890"_s << u"DDD 10"_s;
+    QTest::newRow("letters only") << u"ramal"_s << QString() << u"não tem números"_s;
+}
+
+void TestFieldChecks::telephone()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QFETCH(QString, expect);
+    QCOMPARE(telephoneForStorage(text), stored);
+    compareReason(checkTelephone(text), expect);
+    // The stored form says the same.
+    compareReason(checkTelephone(stored), stored.isEmpty() ? QString() : expect);
+}
+
+void TestFieldChecks::columnForms()
+{
+    // As data/tables.h gives them; a column in two tables has one form.
+    QCOMPARE(valueFormOf(u"BCECNPJ"), ValueForm::Cnpj);
+    QCOMPARE(valueFormOf(u"BCECEP"), ValueForm::Cep);
+    QCOMPARE(valueFormOf(u"BCETELEFONE"), ValueForm::Telephone);
+    QCOMPARE(valueFormOf(u"BCVCONVENIOAPISECRET"), ValueForm::Secret);
+    QCOMPARE(valueFormOf(u"CNPJ"), ValueForm::AsTyped); // the company's, never written
+    QCOMPARE(valueFormOf(u"BCERAZAO"), ValueForm::AsTyped);
+    QCOMPARE(inForm(ValueForm::Cep, u" 01.310-100 "_s), u"01310100"_s);
+    QCOMPARE(inForm(ValueForm::Secret, u" a-b.c "_s), u" a-b.c "_s);
 }
 
 void TestFieldChecks::ibgeCode_data()

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QValidator>
 
 using namespace Qt::StringLiterals;
 
@@ -489,7 +490,18 @@ void TestConta::dataWindowLayout()
             {d->dbDataCriado, 20, true},       {d->dbDataAtualizado, 20, true},
         };
         for (const auto& e : edits) {
-            QCOMPARE(e.edit->maxLength(), 2 * e.size); // UTF-16 units: room for emoji
+            // As many characters as the column takes (a bank's name, typed
+            // to pick its code, as many as the picker takes).
+            if (e.edit == d->dbCodBanco) {
+                QCOMPARE(e.edit->maxLength(), 2 * e.size);
+            } else {
+                QVERIFY2(e.edit->validator(), qPrintable(e.edit->objectName()));
+                QString text(e.size, u'1');
+                int cursor = 0;
+                QCOMPARE(e.edit->validator()->validate(text, cursor), QValidator::Acceptable);
+                text += u'1';
+                QCOMPARE(e.edit->validator()->validate(text, cursor), QValidator::Invalid);
+            }
             QVERIFY2(e.edit->isReadOnly() == e.readOnly, qPrintable(e.edit->objectName()));
         }
         QWidget* order[] = {d->dbCedente,         d->dbIDCedente,      d->dbCodBanco,

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QValidator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -162,7 +163,11 @@ void TestDbChoices::editableListShowsAndStores()
     DBComboBox box(m_dm->dsBoletoConta, u"BCOCONTATIPO"_s);
     box.setChoices({u"CORRENTE"_s, u"POUPANCA"_s});
     QVERIFY(box.isEditable());
-    QCOMPARE(box.lineEdit()->maxLength(), 2 * 8);
+    QString eight(8, u'C');
+    QString nine(9, u'C');
+    int cursor = 0;
+    QCOMPARE(box.lineEdit()->validator()->validate(eight, cursor), QValidator::Acceptable);
+    QCOMPARE(box.lineEdit()->validator()->validate(nine, cursor), QValidator::Invalid);
     RecordSet* set = m_dm->qrBoletoConta;
     set->Open();
     QCOMPARE(box.currentIndex(), 1);

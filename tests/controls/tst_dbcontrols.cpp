@@ -8,7 +8,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -31,6 +33,9 @@ private slots:
     void editShowsAndWritesTheCurrentRow();
     void editTakesNoMoreThanTheColumn_data();
     void editTakesNoMoreThanTheColumn();
+    void aFullEditRefusesMoreAndKeepsItsText();
+    void editStoresTheColumnsForm_data();
+    void editStoresTheColumnsForm();
     void readOnlyEditAndLabels();
 
 private:
@@ -195,15 +200,16 @@ void TestDbControls::cellClickNamesTheField()
 
 void TestDbControls::editTakesNoMoreThanTheColumn_data()
 {
-    // BCECNPJ holds 14 characters, as the database counts them.
+    // BCENUMERO holds 10 characters, as the database counts them; the
+    // keystrokes past them are refused.
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
     const QString emoji = u"😀"_s;
-    QTest::newRow("past the size") << QString(20, u'1') << QString(14, u'1');
+    QTest::newRow("past the size") << QString(20, u'1') << QString(10, u'1');
     QTest::newRow("emoji as the last character")
-        << QString(13, u'1') + emoji + emoji << QString(13, u'1') + emoji;
-    QTest::newRow("emoji only") << emoji.repeated(15) << emoji.repeated(14);
-    QTest::newRow("accents count once") << u"çãé"_s.repeated(5) << u"çãé"_s.repeated(5).left(14);
+        << QString(9, u'1') + emoji + emoji << QString(9, u'1') + emoji;
+    QTest::newRow("emoji only") << emoji.repeated(11) << emoji.repeated(10);
+    QTest::newRow("accents count once") << u"çãé"_s.repeated(4) << u"çãé"_s.repeated(4).left(10);
 }
 
 void TestDbControls::editTakesNoMoreThanTheColumn()
@@ -211,17 +217,103 @@ void TestDbControls::editTakesNoMoreThanTheColumn()
     QFETCH(QString, typed);
     QFETCH(QString, kept);
     insertCedentes(1);
-    DBEdit edit(m_dm->dsBoletoCedente, u"BCECNPJ"_s);
+    DBEdit edit(m_dm->dsBoletoCedente, u"BCENUMERO"_s);
     m_dm->qrBoletoCedente->Open();
     edit.show();
     edit.setFocus();
     edit.selectAll();
     typeCharacters(&edit, typed);
     // Never half of an emoji: the edit shows what the field holds.
-    QCOMPARE(m_dm->qrBoletoCedenteBCECNPJ->AsString(), kept);
+    QCOMPARE(m_dm->qrBoletoCedenteBCENUMERO->AsString(), kept);
     QCOMPARE(edit.text(), kept);
     m_dm->qrBoletoCedente->Post();
-    QCOMPARE(m_dm->qrBoletoCedenteBCECNPJ->AsString(), kept);
+    QCOMPARE(m_dm->qrBoletoCedenteBCENUMERO->AsString(), kept);
+}
+
+void TestDbControls::aFullEditRefusesMoreAndKeepsItsText()
+{
+    insertCedentes(1);
+    DBEdit edit(m_dm->dsBoletoCedente, u"BCENUMERO"_s);
+    m_dm->qrBoletoCedente->Open();
+    edit.show();
+    edit.setFocus();
+    edit.selectAll();
+    QTest::keyClicks(&edit, u"0123456789"_s);
+    // A character typed in the middle of the full field: refused, nothing
+    // dropped at the end, the cursor where it was.
+    edit.setCursorPosition(4);
+    QTest::keyClick(&edit, Qt::Key_X);
+    QCOMPARE(edit.text(), u"0123456789"_s);
+    QCOMPARE(edit.cursorPosition(), 4);
+    QCOMPARE(m_dm->qrBoletoCedenteBCENUMERO->AsString(), u"0123456789"_s);
+    // A paste that would not fit is refused whole.
+    edit.setCursorPosition(10);
+    edit.insert(u"ab"_s);
+    QCOMPARE(edit.text(), u"0123456789"_s);
+    // With room made, a character goes in where it is typed.
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    edit.setCursorPosition(4);
+    QTest::keyClick(&edit, Qt::Key_X);
+    QCOMPARE(edit.text(), u"0123x45678"_s);
+    QCOMPARE(edit.cursorPosition(), 5);
+    QCOMPARE(m_dm->qrBoletoCedenteBCENUMERO->AsString(), u"0123x45678"_s);
+}
+
+void TestDbControls::editStoresTheColumnsForm_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed"); // or pasted
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("CNPJ, punctuated")
+        << u"BCECNPJ"_s << u"11.222.333/0001-81"_s << u"11222333000181"_s;
+    QTest::newRow("CNPJ, alphanumeric in lower case")
+        << u"BCECNPJ"_s << u"12.abc.345/01de-35"_s << u"12ABC34501DE35"_s;
+    QTest::newRow("CNPJ, a 15th character refused")
+        << u"BCECNPJ"_s << u"11.222.333/0001-819"_s << u"11222333000181"_s;
+    QTest::newRow("CEP") << u"BCECEP"_s << u"01310-100"_s << u"01310100"_s;
+    QTest::newRow("telephone, +55")
+        << u"BCETELEFONE"_s << u"+55 (11) 3333-4444"_s << u"1133334444"_s;
+    QTest::newRow("telephone, extension")
+        << u"BCETELEFONE"_s << u"(11) 3456-7890 r.22"_s << u"1134567890"_s;
+    QTest::newRow("telephone, ramal and 0")
+        << u"BCETELEFONE"_s << u"011 98765-4321 ramal 22"_s << u"11987654321"_s;
+    QTest::newRow("plain text as it is")
+        << u"BCEBAIRRO"_s << u" Sao-Paulo. "_s << u" Sao-Paulo. "_s;
+}
+
+void TestDbControls::editStoresTheColumnsForm()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    insertCedentes(1);
+    QWidget window;
+    auto* edit = new DBEdit(m_dm->dsBoletoCedente, column, &window);
+    auto* other = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    RecordSet* set = m_dm->qrBoletoCedente;
+    set->Open();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(set->FieldByName(column).AsString(), stored);
+    // What was typed stays while the field is being typed in; once it is
+    // left the field shows what is stored.
+    QVERIFY2(typed.startsWith(edit->text()) && !edit->text().isEmpty(), qPrintable(edit->text()));
+    other->setFocus();
+    QCOMPARE(edit->text(), stored);
+
+    // Pasted over a selection, the same.
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(typed);
+    QCOMPARE(set->FieldByName(column).AsString(), stored);
+    set->Post();
+    QCOMPARE(set->FieldByName(column).AsString(), stored);
 }
 
 void TestDbControls::editShowsAndWritesTheCurrentRow()
@@ -242,8 +334,8 @@ void TestDbControls::editShowsAndWritesTheCurrentRow()
     edit.selectAll();
     QTest::keyClicks(&edit, u"12.345.678/0001-95"_s);
     QCOMPARE(set->State(), dsEdit);
-    QCOMPARE(edit.text(), u"12.345.678/000"_s); // no more than the column holds
-    QCOMPARE(m_dm->qrBoletoCedenteBCECNPJ->AsString(), u"12.345.678/000"_s);
+    QCOMPARE(edit.text(), u"12.345.678/0001-95"_s); // as typed, while it is typed
+    QCOMPARE(m_dm->qrBoletoCedenteBCECNPJ->AsString(), u"12345678000195"_s);
     set->Cancel();
     QCOMPARE(edit.text(), u"00000000000002"_s);
 

@@ -11,6 +11,7 @@
 #include "controls/dbedit.h"
 #include "convenio/untConvenio.h"
 #include "convenio/untConvenioDados.h"
+#include "data/recordset.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -131,8 +132,11 @@ void TestBadInput::verifyStored(const QString& table, RecordSet* set, const Type
                   [&](const RowView& r) { tables = int(r.integer(0)); });
     QCOMPARE(tables, 1);
     for (const auto& [field, text] : shown) {
-        // What the field took is a prefix of what was typed, within the column.
-        QVERIFY2(typed.startsWith(text), qPrintable(field->FieldName() + u" "_s + text));
+        // What the field took is a prefix of what was typed, in the form
+        // its column keeps (a CNPJ without blanks, in capitals), within the
+        // column.
+        QVERIFY2(storedForm(*field, typed).startsWith(text),
+                 qPrintable(field->FieldName() + u" "_s + text));
         QVERIFY(text.toUcs4().size() <= field->Size());
         QString stored;
         m_admin.query(u"select "_s + field->FieldName() + u" from "_s + table, {}, {},

@@ -1,0 +1,113 @@
+#include "checks/valueforms.h"
+
+#include "data/tables.h"
+
+#include <QHash>
+
+namespace {
+
+bool isSeparator(QChar c)
+{
+    return c == u'.' || c == u'/' || c == u'-' || c.isSpace();
+}
+
+QString withoutSeparators(const QString& text)
+{
+    QString bare;
+    bare.reserve(text.size());
+    for (QChar c : text)
+        if (!isSeparator(c))
+            bare += c;
+    return bare;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+const QHash<QString, ValueForm>& formsByColumn()
+{
+#define TREVALO_FORM_OF(name, kind, size, required, label, form)                                   \
+    {QStringLiteral(#name), ValueForm::form},
+    static const QHash<QString, ValueForm> forms = {
+        TREVALO_USUARIOS_COLUMNS(TREVALO_FORM_OF) TREVALO_EMPRESA_COLUMNS(TREVALO_FORM_OF)
+            TREVALO_BOLETOCEDENTE_COLUMNS(TREVALO_FORM_OF)
+                TREVALO_BOLETOCONTA_COLUMNS(TREVALO_FORM_OF)
+                    TREVALO_BOLETOCONVENIO_COLUMNS(TREVALO_FORM_OF)};
+#undef TREVALO_FORM_OF
+    return forms;
+}
+
+} // namespace
+
+QString cnpjForStorage(const QString& text)
+{
+    QString cnpj = withoutSeparators(text);
+    // Only a..z: QString::toUpper would turn "ß" into "SS".
+    for (QChar& c : cnpj)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    return cnpj;
+}
+
+QString cepForStorage(const QString& text)
+{
+    return withoutSeparators(text);
+}
+
+QString telephoneForStorage(const QString& text)
+{
+    QString digits;
+    bool international = false;
+    for (QChar c : text) {
+        if (isAsciiDigit(c))
+            digits += c;
+        else if (c == u'+' && digits.isEmpty())
+            international = true;
+        else if (c.isLetter() && !digits.isEmpty())
+            break; // "r.22", "ramal 22", "ext. 22", "x22"
+    }
+    if (international) {
+        if (digits.startsWith(u"55"))
+            digits.remove(0, 2);
+    } else if (digits.startsWith(u'0')) {
+        // No DDD begins with 0: it is the long-distance prefix, which may
+        // carry a carrier's two digits.
+        digits.remove(0, 1);
+        if (digits.size() == 12 || digits.size() == 13)
+            digits.remove(0, 2);
+    } else if ((digits.size() == 12 || digits.size() == 13) && digits.startsWith(u"55")) {
+        digits.remove(0, 2); // the country written without its "+"
+    }
+    return digits;
+}
+
+QString inForm(ValueForm form, const QString& value)
+{
+    QString stored;
+    switch (form) {
+    case ValueForm::Cnpj:
+        stored = cnpjForStorage(value);
+        break;
+    case ValueForm::Cep:
+        stored = cepForStorage(value);
+        break;
+    case ValueForm::Telephone:
+        stored = telephoneForStorage(value);
+        break;
+    case ValueForm::AsTyped:
+    case ValueForm::Secret:
+        return value;
+    }
+    // A typed text left empty is "", which the database keeps as such, not
+    // a null.
+    if (stored.isNull() && !value.isNull())
+        stored = QStringLiteral("");
+    return stored;
+}
+
+ValueForm valueFormOf(QStringView column)
+{
+    return formsByColumn().value(column.toString(), ValueForm::AsTyped);
+}
