@@ -230,9 +230,23 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields,
     return true;
 }
 
+// The lines of a list that are neither blank nor a comment.
+qsizetype listLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qsizetype lines = 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        lines += !line.trimmed().isEmpty() && !line.startsWith('#');
+    return lines;
+}
+
 // Reads the list `name` with `row`: the one built into the program, unless
 // the folder holds a list that states a later date. One that states a later
-// date but cannot be read is refused, and the built-in one read instead.
+// date but cannot be read, or holds far fewer entries than the built-in one
+// (a copy cut short, a list trimmed by hand), is refused, and the built-in
+// one read instead.
 // `drop` forgets what `row` made of a list that failed.
 ReferenceData::Source readList(const Reference& ref, const QString& name, const QString& header,
                                qsizetype fields,
@@ -245,10 +259,18 @@ ReferenceData::Source readList(const Reference& ref, const QString& name, const 
     const QDate besideDate = QFile::exists(beside) ? fileDate(beside) : QDate();
     if (besideDate.isValid() && (!source.date.isValid() || besideDate > source.date)) {
         QString error;
-        if (readCsv(beside, header, fields, row, error))
+        const qsizetype builtInLines = listLines(builtIn);
+        if (listLines(beside) * 10 < builtInLines * 9)
+            source.refused =
+                u"%1: tem bem menos linhas (%2) que a lista do programa (%3)"_s.arg(beside)
+                    .arg(listLines(beside))
+                    .arg(builtInLines);
+        else if (readCsv(beside, header, fields, row, error))
             return {beside, besideDate, {}};
-        drop();
-        source.refused = error;
+        else {
+            drop();
+            source.refused = error;
+        }
     }
     QString error;
     if (!readCsv(builtIn, header, fields, row, error)) {
@@ -456,6 +478,10 @@ QString checkTelephone(const QString& text)
     const QString number = telephoneForStorage(text);
     if (number.isEmpty())
         return text.trimmed().isEmpty() ? QString() : u"O telefone não tem números."_s;
+    if (number.startsWith(u'+'))
+        return u"O telefone é de outro país; a plataforma espera DDD e número do Brasil."_s;
+    if (number.size() == 11 && number.startsWith(u'0') && number.mid(2, 2) == u"00")
+        return {}; // 0800 and the like
     if (number.size() != 10 && number.size() != 11)
         return u"O telefone tem DDD e número, 10 ou 11 dígitos; foram digitados %1."_s.arg(
             number.size());

@@ -65,12 +65,26 @@ QString telephoneForStorage(const QString& text)
             digits += c;
         else if (c == u'+' && digits.isEmpty())
             international = true;
-        else if (c.isLetter() && !digits.isEmpty())
+        // "0xx11": the carrier's place, not an extension.
+        else if (c.isLetter() && !digits.isEmpty() && digits != u"0")
             break; // "r.22", "ramal 22", "ext. 22", "x22"
+        else if ((c == u'/' || c == u';' || c == u',') && digits.size() >= 8)
+            break; // a second number: "(11) 3333-4444 / 3333-5555"
     }
+    // "00" is how a number abroad is dialled from Brazil.
+    if (!international && digits.startsWith(u"00")) {
+        international = true;
+        digits.remove(0, 2);
+    }
+    // 0300, 0500, 0800 and 0900 numbers have no DDD: kept whole.
+    if (!international && digits.size() == 11 && QStringView(digits).first(4).endsWith(u"00") &&
+        digits.startsWith(u'0') && QStringLiteral("3589").contains(digits[1]))
+        return digits;
     if (international) {
         if (digits.startsWith(u"55"))
             digits.remove(0, 2);
+        else if (!digits.isEmpty())
+            return u'+' + digits; // another country's: kept, and its check says so
     } else if (digits.startsWith(u'0')) {
         // No DDD begins with 0: it is the long-distance prefix, which may
         // carry a carrier's two digits.

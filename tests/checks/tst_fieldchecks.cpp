@@ -194,12 +194,24 @@ void TestFieldChecks::telephone_data()
     QTest::newRow("a word before") << u"Tel. (11) 3456-7890"_s << u"1134567890"_s << QString();
     QTest::newRow("empty") << QString() << QString() << QString();
     QTest::newRow("no DDD") << u"3456-7890"_s << u"34567890"_s << u"foram digitados 8"_s;
-    QTest::newRow("two numbers") << u"11 3456-7890 / 11 3456-7891"_s << u"11345678901134567891"_s
-                                 << u"foram digitados 20"_s;
+    // The field keeps one number: the first.
+    QTest::newRow("two numbers") << u"11 3456-7890 / 11 3456-7891"_s << u"1134567890"_s
+                                 << QString();
     QTest::newRow("mobile without its 9") << u"(11) 8765-4321"_s << u"1187654321"_s << u"fixo"_s;
     QTest::newRow("11 digits, no 9") << u"(11) 38765-4321"_s << u"11387654321"_s << u"celular"_s;
     QTest::newRow("DDD with 0") << u"(10) 3456-7890"_s << u"1034567890"_s << u"DDD 10"_s;
     QTest::newRow("letters only") << u"ramal"_s << QString() << u"não tem números"_s;
+    QTest::newRow("0xx and DDD") << u"(0xx11) 3333-4444"_s << u"1133334444"_s << QString();
+    QTest::newRow("0800") << u"0800 123 4567"_s << u"08001234567"_s << QString();
+    QTest::newRow("0300") << u"0300-789-1234"_s << u"03007891234"_s << QString();
+    QTest::newRow("dialled from abroad, 0055")
+        << u"0055 11 3333-4444"_s << u"1133334444"_s << QString();
+    QTest::newRow("another country")
+        << u"+34 91 123 45 67"_s << u"+34911234567"_s << u"outro país"_s;
+    QTest::newRow("another country, 00")
+        << u"0032 2 123 45 67"_s << u"+3221234567"_s << u"outro país"_s;
+    QTest::newRow("second number without DDD")
+        << u"(11) 3333-4444 / 3333-5555"_s << u"1133334444"_s << QString();
 }
 
 void TestFieldChecks::telephone()
@@ -451,15 +463,26 @@ void TestFieldChecks::whichListIsRead_data()
 
     const QByteArray header = "codigo;nome;uf\n";
     const QByteArray saoPaulo = "3550308;S\xc3\xa3o Paulo;SP\n";
+    // The built-in list, stating a later date.
+    const auto later = [](const char* name) {
+        QFile file(u":/reference/"_s + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("no built-in %s", name);
+        const QByteArray all = file.readAll();
+        return "# 2999-01-01 x\n" + all.mid(all.indexOf('\n') + 1);
+    };
+    QByteArray laterCrLf = "\xef\xbb\xbf" + later("municipios.csv");
+    laterCrLf.replace("\n", "\r\n");
     QTest::newRow("none") << u"municipios.csv"_s << QByteArray() << false << QString()
                           << qsizetype(5571);
-    QTest::newRow("later") << u"municipios.csv"_s << "# 2999-01-01 x\n" + header + saoPaulo << true
-                           << QString() << qsizetype(1);
+    QTest::newRow("later") << u"municipios.csv"_s << later("municipios.csv") << true << QString()
+                           << qsizetype(5571);
     QTest::newRow("later, Windows line ends and byte order mark")
-        << u"municipios.csv"_s
-        << QByteArray(
-               "\xef\xbb\xbf# 2999-01-01\r\ncodigo;nome;uf\r\n3550308;S\xc3\xa3o Paulo;SP\r\n")
-        << true << QString() << qsizetype(1);
+        << u"municipios.csv"_s << laterCrLf << true << QString() << qsizetype(5571);
+    // A later list of a few lines would call every other municipality unknown.
+    QTest::newRow("later, far shorter")
+        << u"municipios.csv"_s << "# 2999-01-01 x\n" + header + saoPaulo << false
+        << u"bem menos linhas"_s << qsizetype(5571);
     QTest::newRow("same date") << u"municipios.csv"_s << sameDate + header + saoPaulo << false
                                << QString() << qsizetype(5571);
     QTest::newRow("earlier") << u"municipios.csv"_s << "# 2020-01-01\n" + header + saoPaulo << false
@@ -471,14 +494,13 @@ void TestFieldChecks::whichListIsRead_data()
         << qsizetype(5571);
     // Half a list would call real municipalities unknown.
     QTest::newRow("later, cut short")
-        << u"municipios.csv"_s << "# 2999-01-01\n" + header + saoPaulo + "3304557;Rio de Janeiro\n"
-        << false << u"linha 4: esperados 3 campos"_s << qsizetype(5571);
+        << u"municipios.csv"_s << later("municipios.csv") + "3304557;Rio de Janeiro\n"
+        << false << u"esperados 3 campos"_s << qsizetype(5571);
     QTest::newRow("later, another header")
-        << u"bancos.csv"_s << QByteArray("# 2999-01-01\ncode;name\n001;Banco do Brasil S.A.\n")
-        << false << u"codigo;nome"_s << qsizetype(-1);
+        << u"bancos.csv"_s << later("bancos.csv").replace("codigo;nome", "code;name") << false
+        << u"codigo;nome"_s << qsizetype(-1);
     QTest::newRow("later bank list")
-        << u"bancos.csv"_s << QByteArray("# 2999-01-01\ncodigo;nome\n001;Banco Novo\n") << true
-        << QString() << qsizetype(1);
+        << u"bancos.csv"_s << later("bancos.csv") << true << QString() << qsizetype(-1);
 }
 
 void TestFieldChecks::whichListIsRead()
