@@ -102,31 +102,33 @@ void ScriptedDialogs::clear()
 
 void onModal(std::function<void(QWidget*)> action)
 {
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [action = std::move(action), poll](int triesLeft) {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            QPointer<QWidget> guard(modal);
-            action(modal);
-            // A failed check inside the action returns early: close the
-            // window so the test fails instead of hanging.
-            if (guard && guard->isVisible() && QApplication::activeModalWidget() == guard) {
-                qWarning("onModal: the modal window was left open; closing it");
-                guard->close();
+    // A timer of the application's: a poll still waiting when the program
+    // ends goes with it.
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    int triesLeft = 200;
+    QObject::connect(
+        poll, &QTimer::timeout, poll, [poll, action = std::move(action), triesLeft]() mutable {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                poll->stop();
+                poll->deleteLater();
+                QPointer<QWidget> guard(modal);
+                action(modal);
+                // A failed check inside the action returns early: close the
+                // window so the test fails instead of hanging.
+                if (guard && guard->isVisible() && QApplication::activeModalWidget() == guard) {
+                    qWarning("onModal: the modal window was left open; closing it");
+                    guard->close();
+                }
+                return;
             }
-            *poll = nullptr; // breaks the cycle
-            return;
-        }
-        if (triesLeft == 0) {
-            qWarning("onModal: no modal window appeared");
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(10, [poll, triesLeft] {
-            if (*poll)
-                (*poll)(triesLeft - 1);
+            if (triesLeft-- == 0) {
+                qWarning("onModal: no modal window appeared");
+                poll->stop();
+                poll->deleteLater();
+            }
         });
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(200); });
+    poll->start();
 }
 
 void typeCharacters(QWidget* widget, const QString& text)
