@@ -4,6 +4,7 @@
 // an entry goes only when it is removed.
 #include "data/errors.h"
 #include "platform/keptresults.h"
+#include "support/oldjournal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,17 +38,6 @@ PendingResult entry(const QString& database, qint64 key, const QString& id)
     return e;
 }
 
-quint32 crc32(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // A line of the journal older versions kept, as they wrote it.
 QByteArray journalLine(const QString& id, const QString& database, qint64 key)
 {
@@ -61,7 +51,7 @@ QByteArray journalLine(const QString& id, const QString& database, qint64 key)
             .arg(id, database)
             .arg(key)
             .toUtf8();
-    return QByteArray::number(crc32(json), 16).rightJustified(8, '0') + ' ' + json + '\n';
+    return oldJournalLine(json);
 }
 
 QStringList idsOf(const std::vector<PendingResult>& entries)
@@ -239,7 +229,7 @@ void TestKeptResults::anOldLineIsTakenInOnlyWithItsRecord()
     {
         QFile file(kept.legacyJournalPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(crc32(json), 16).rightJustified(8, '0') + ' ' + json + '\n');
+        file.write(oldJournalLine(json));
     }
     const std::vector<PendingResult> entries = kept.entries();
     if (taken) {

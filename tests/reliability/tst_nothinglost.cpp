@@ -17,6 +17,7 @@
 #include "platform/pendingresults.h"
 #include "reliability/nothinglost.h"
 #include "support/login.h"
+#include "support/oldjournal.h"
 #include "support/scripteddialogs.h"
 #include "support/simulator.h"
 #include "support/testserver.h"
@@ -67,17 +68,6 @@ private:
     RequestTransport& m_real;
 };
 
-quint32 crc32(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // An entry as the line journal of older versions wrote it.
 QByteArray journalLine(const PendingResult& e)
 {
@@ -102,7 +92,7 @@ QByteArray journalLine(const PendingResult& e)
                                                       {u"reply"_s, e.reply},
                                                       {u"time"_s, u"2026-12-01T10:00:00.000Z"_s}})
                                 .toJson(QJsonDocument::Compact);
-    return QByteArray::number(crc32(json), 16).rightJustified(8, '0') + ' ' + json + '\n';
+    return oldJournalLine(json);
 }
 
 // A beneficiary's result as the platform would give it.
