@@ -98,6 +98,22 @@ void DataWindow::showHintOf(QWidget* control)
     hintMark->setVisible(!control->property("hintReason").toString().isEmpty());
 }
 
+void DataWindow::showRefused(DBEdit* field)
+{
+    // Only the column's own limit: a picker's field takes names longer
+    // than its code, and says nothing of them.
+    if (!field->validator())
+        return;
+    QApplication::beep();
+    m_hintOf = field;
+    const QString said = QStringLiteral("%1 cabe em %2 caracteres: o que passaria disso não entrou.")
+                             .arg(field->field()->DisplayLabel())
+                             .arg(field->field()->Size());
+    hintText->setText(said);
+    hintText->setAccessibleName(QStringLiteral("Dica: ") + said);
+    hintMark->setVisible(true);
+}
+
 void DataWindow::readHint()
 {
     QWidget* control = focusWidget();
@@ -166,6 +182,12 @@ DBEdit* DataWindow::edit(const char* column, const char* name, bool readOnly,
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(readOnly);
     WindowParts::showWhole(e, content, e->field()->Size());
+    connect(e, &QLineEdit::inputRejected, this, [this, e] { showRefused(e); });
+    // After a refusal, the next change brings the field's own hint back.
+    connect(e, &QLineEdit::textEdited, this, [this, e] {
+        if (m_hintOf == e)
+            showHintOf(e);
+    });
     return e;
 }
 
@@ -319,6 +341,9 @@ void DataWindow::fitToScreen()
     // scroll sideways.
     wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) +
                        2 * fieldArea->frameWidth();
+    // At 125 % and 150 % the window's size is rounded to whole device
+    // pixels, which may take one of ours.
+    wanted.rwidth() += 2;
     WindowParts::fitToWorkArea(this, wanted);
 }
 

@@ -27,7 +27,8 @@ Qt::WindowFlags modalWindowFlags();
 // focused field, "Cancelar" and "Gravar". It opens within the screen's work
 // area; where the fields need more room, they scroll and the buttons stay
 // in sight. F1 takes the keyboard to the hint, so that a screen reader
-// reads it; F1, Escape or Tab there go back to the field. "Gravar" posts
+// reads it; F1, Escape or Tab there go back to the field. A keystroke or a
+// paste that a field refuses says why there. "Gravar" posts
 // the row and closes the window;
 // closing it any other way cancels what was not posted. Its FormShow runs
 // whenever the program shows it, its FormClose whenever it closes; both,
@@ -98,6 +99,9 @@ protected:
 
 private:
     void showHintOf(QWidget* control);
+    // A keystroke or paste the field refused, for going past its column:
+    // a beep, and why in the hint line.
+    void showRefused(DBEdit* field);
     int buttonsHeight() const;
     QSize wantedSize() const;
     void fitToScreen();

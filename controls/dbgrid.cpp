@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QToolTip>
 
 RecordSetModel::RecordSetModel(DataSource* source, const QStringList& fieldNames, QObject* parent)
     : QAbstractTableModel(parent), m_set(source->DataSet())
@@ -100,9 +101,8 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
         return QString();
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
-    if ((role == Qt::DecorationRole || role == Qt::ToolTipRole) && m_rowHint && section >= 0 &&
-        section < m_shownRows) {
-        const QString hint = m_rowHint(section);
+    if (role == Qt::DecorationRole || role == Qt::ToolTipRole) {
+        const QString hint = rowHint(section);
         if (!hint.isEmpty()) {
             if (m_hintIcon.isNull())
                 m_hintIcon = Icons::hint(); // drawn once, then taken from its cache
@@ -110,6 +110,13 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
         }
     }
     return {};
+}
+
+QString RecordSetModel::rowHint(int row) const
+{
+    if (!m_rowHint || row < 0 || row >= m_shownRows)
+        return {};
+    return m_rowHint(row);
 }
 
 DBGrid::DBGrid(DataSource* source, const QStringList& fieldNames, QWidget* parent)
@@ -145,6 +152,7 @@ DBGrid::DBGrid(DataSource* source, const QStringList& fieldNames, QWidget* paren
     connect(m_model->dataSet(), &RecordSet::currentRowChanged, this, [this](int row) {
         followCurrentRow(row);
         verticalHeader()->viewport()->update();
+        describeCurrentRow();
     });
     connect(m_model->dataSet(), &RecordSet::stateChanged, verticalHeader()->viewport(),
             qOverload<>(&QWidget::update));
@@ -155,6 +163,35 @@ DBGrid::DBGrid(DataSource* source, const QStringList& fieldNames, QWidget* paren
             guarded([&] { emit cellClicked(m_model->fieldAt(index.column())); });
     });
     followCurrentRow(m_model->dataSet()->RecNo());
+}
+
+void DBGrid::setRowHint(std::function<QString(int row)> hint)
+{
+    m_model->setRowHint(std::move(hint));
+    describeCurrentRow();
+}
+
+void DBGrid::describeCurrentRow()
+{
+    const QString hint = m_model->rowHint(m_model->dataSet()->RecNo());
+    if (hint != accessibleDescription())
+        setAccessibleDescription(hint);
+}
+
+void DBGrid::showRowHint()
+{
+    const int row = m_model->dataSet()->RecNo();
+    describeCurrentRow();
+    const QString hint = m_model->rowHint(row);
+    const QString said = hint.isEmpty() ? QStringLiteral("Esta linha não tem dica.") : hint;
+    // Beside the row's mark, where the mouse would show it.
+    QPoint at = verticalHeader()->mapToGlobal(QPoint(0, 0));
+    if (row >= 0 && row < m_model->rowCount()) {
+        const int top = verticalHeader()->sectionViewportPosition(row);
+        at = verticalHeader()->viewport()->mapToGlobal(
+            QPoint(verticalHeader()->width(), std::max(0, top)));
+    }
+    QToolTip::showText(at, said, this);
 }
 
 void DBGrid::followCurrentRow(int row)
@@ -205,6 +242,11 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             if (dialogs().question(QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
                 set->Delete();
         });
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        guarded([&] { showRowHint(); });
         return;
     }
     QTableView::keyPressEvent(event);

@@ -34,6 +34,7 @@ public:
     // What is wrong with a row, shown as a mark in its row indicator with
     // the reason as its tooltip; "" when nothing is.
     void setRowHint(std::function<QString(int row)> hint) { m_rowHint = std::move(hint); }
+    QString rowHint(int row) const;
 
 private:
     std::function<QString(int row)> m_rowHint;
@@ -57,7 +58,9 @@ public:
     RecordSetModel* recordSetModel() const { return m_model; }
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    void setRowHint(std::function<QString(int row)> hint) { m_model->setRowHint(std::move(hint)); }
+    // The current row's hint is also the grid's accessible description, and
+    // F1 shows it beside the row, for those who do not point at the mark.
+    void setRowHint(std::function<QString(int row)> hint);
     // Narrows every column to its title (a grid to find a row by, beside
     // another); the width the grid needs to show them all.
     int fitColumnsToTitles();
@@ -72,6 +75,8 @@ protected:
 private:
     void followCurrentRow(int row);
     void userMovedTo(int row);
+    void describeCurrentRow();
+    void showRowHint();
 
     RecordSetModel* m_model;
     bool m_readOnly = false;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -213,6 +214,22 @@ void TestFieldHints::listsMarkTheRowsWithHints()
     QVERIFY2(
         rows->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString().startsWith(u"Telefone: "_s),
         qPrintable(rows->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString()));
+
+    // From the keyboard: the current row's hint is the grid's description,
+    // and F1 shows it as text.
+    DBGrid* grid = list->RxDBGrid1;
+    grid->setFocus();
+    QCOMPARE(grid->accessibleDescription(), QString());
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(dm->qrBoletoCedente->RecNo(), 1);
+    QVERIFY(grid->accessibleDescription().startsWith(u"CNPJ: "_s));
+    QTest::keyClick(grid, Qt::Key_F1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), grid->accessibleDescription());
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(grid->accessibleDescription(), QString());
+    QTest::keyClick(grid, Qt::Key_F1);
+    QTRY_COMPARE(QToolTip::text(), u"Esta linha não tem dica."_s);
 }
 
 void TestFieldHints::focusedHintShownAndReadByKeyboard()
@@ -255,6 +272,19 @@ void TestFieldHints::focusedHintShownAndReadByKeyboard()
         QVERIFY(d->hintText->accessibleName().contains(u"não tem dica"_s));
         QTest::keyClick(d->hintText, Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), d->dbRazao);
+
+        // A keystroke past the column says why it did not go in, until the
+        // next change.
+        d->dbCNPJ->setFocus();
+        retype(d->dbCNPJ, u"11222333000181"_s);
+        QTest::keyClick(d->dbCNPJ, Qt::Key_End);
+        QTest::keyClick(d->dbCNPJ, Qt::Key_9);
+        QCOMPARE(d->dbCNPJ->text(), u"11222333000181"_s);
+        QVERIFY2(d->hintText->text().contains(u"cabe em 14 caracteres"_s),
+                 qPrintable(d->hintText->text()));
+        QVERIFY(d->hintText->accessibleName().contains(u"cabe em 14 caracteres"_s));
+        QTest::keyClick(d->dbCNPJ, Qt::Key_Backspace);
+        QCOMPARE(d->hintText->text(), hintOf(d, d->dbCNPJ));
         d->btnCancelar->click();
     });
     list->btnAltera->click();
