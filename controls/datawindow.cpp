@@ -106,9 +106,10 @@ void DataWindow::showRefused(DBEdit* field)
         return;
     QApplication::beep();
     m_hintOf = field;
-    const QString said = QStringLiteral("%1 cabe em %2 caracteres: o que passaria disso não entrou.")
-                             .arg(field->field()->DisplayLabel())
-                             .arg(field->field()->Size());
+    const QString said =
+        QStringLiteral("%1 cabe em %2 caracteres: o que passaria disso não entrou.")
+            .arg(field->field()->DisplayLabel())
+            .arg(field->field()->Size());
     hintText->setText(said);
     hintText->setAccessibleName(QStringLiteral("Dica: ") + said);
     hintMark->setVisible(true);

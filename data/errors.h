@@ -19,6 +19,14 @@ private:
     QByteArray m_utf8;
 };
 
+// A platform request that never left the workstation: it could not be
+// prepared, or no connection was made. The platform cannot have done it.
+class RequestNotSent : public Failure
+{
+public:
+    using Failure::Failure;
+};
+
 // An error reported by the database server or the client library, with the
 // server's own message text and its status codes.
 class DatabaseError : public Failure

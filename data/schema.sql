@@ -1,8 +1,8 @@
--- Trevalo: the program's own three tables, with their keys and indexes.
+-- Trevalo: the program's own tables, with their keys and indexes.
 -- Their text columns declare no character set, so they take the database's
 -- default one, like the tables of the company's other software: the older
 -- programs then read what Trevalo writes. scripts/create-database adds to
--- the company's database those of the three that it lacks: it runs each
+-- the company's database those of the four that it lacks: it runs each
 -- statement with the table whose name the statement holds first (within a
 -- longer name too, as in PK_BOLETOCONTA), so every statement here names its
 -- table. A new, empty database also needs company-tables.sql first.
@@ -99,3 +99,35 @@ CREATE DESCENDING INDEX IDX_BOLETOCONVENIO_CODIGO_DESC ON BoletoConvenio (BCVCOD
 
 -- The agreements of one account are read by its platform identifier.
 CREATE INDEX IDX_BOLETOCONVENIO_CONTAID ON BoletoConvenio (BCOCONTAID);
+
+-- The log of platform operations, shared by every workstation: each
+-- request's row is written before it is sent and completed when its answer
+-- comes and when the record stores it. Its texts are UTF8 whatever the
+-- database's default: a platform answer may hold any character, and only
+-- this program reads the table.
+CREATE TABLE BoletoOperacao (
+  BOPCODIGO INTEGER NOT NULL,
+  BOPOPERACAO VARCHAR(40) CHARACTER SET UTF8,
+  BOPMETODO VARCHAR(6),
+  BOPTABELA VARCHAR(31),
+  BOPCHAVE INTEGER,
+  BOPREGISTRO VARCHAR(250) CHARACTER SET UTF8,
+  BOPIDENTIDADE VARCHAR(250) CHARACTER SET UTF8,
+  BOPUSUARIO VARCHAR(30) CHARACTER SET UTF8,
+  BOPESTACAO VARCHAR(100) CHARACTER SET UTF8,
+  BOPENVIADO TIMESTAMP,
+  BOPREQUISICAO VARCHAR(4000) CHARACTER SET UTF8,
+  BOPSITUACAO VARCHAR(20),
+  BOPRESPONDIDO TIMESTAMP,
+  BOPRESPOSTA VARCHAR(8000) CHARACTER SET UTF8,
+  BOPIDPLATAFORMA VARCHAR(60) CHARACTER SET UTF8,
+  BOPGRAVADO TIMESTAMP,
+  BOPOBSERVACAO VARCHAR(400) CHARACTER SET UTF8,
+  CONSTRAINT PK_BOLETOOPERACAO PRIMARY KEY (BOPCODIGO)
+);
+
+-- The next number, the rows of one record (the check before a
+-- registration and its history) and the newest rows first.
+CREATE DESCENDING INDEX IDX_BOLETOOPERACAO_CODIGO_DESC ON BoletoOperacao (BOPCODIGO);
+CREATE INDEX IDX_BOLETOOPERACAO_REGISTRO ON BoletoOperacao (BOPTABELA, BOPCHAVE);
+CREATE DESCENDING INDEX IDX_BOLETOOPERACAO_ENVIADO ON BoletoOperacao (BOPENVIADO);

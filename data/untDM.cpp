@@ -205,7 +205,7 @@ QByteArray Tdm::HttpRequest(const QString& aBody, const QString& aMethod, const 
                             int aTimeout, const QString& aContentType)
 {
     if (!m_transport)
-        throw Failure(
+        throw RequestNotSent(
             QStringLiteral("Nenhum meio de comunicação com a plataforma foi configurado."));
     HttpRequestData request;
     request.method = aMethod.toUtf8();

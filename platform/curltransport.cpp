@@ -102,8 +102,9 @@ CurlLibrary CurlLibrary::load()
 {
     QLibrary library; // stays loaded when this goes
     if (!openLibrary(library))
-        throw Failure(u"Não foi possível carregar a biblioteca libcurl, usada na comunicação com "
-                      "a plataforma: %1"_s.arg(library.errorString()));
+        throw RequestNotSent(
+            u"Não foi possível carregar a biblioteca libcurl, usada na comunicação com "
+            "a plataforma: %1"_s.arg(library.errorString()));
     CurlLibrary curl;
     QStringList missing;
     resolve(library, curl.global_init, "curl_global_init", missing);
@@ -122,12 +123,13 @@ CurlLibrary CurlLibrary::load()
     resolve(library, curl.slist_append, "curl_slist_append", missing);
     resolve(library, curl.slist_free_all, "curl_slist_free_all", missing);
     if (!missing.isEmpty())
-        throw Failure(u"A biblioteca libcurl (%1) é antiga demais para a comunicação com a "
-                      "plataforma: faltam %2."_s.arg(library.fileName(), missing.join(u", "_s)));
+        throw RequestNotSent(
+            u"A biblioteca libcurl (%1) é antiga demais para a comunicação com a "
+            "plataforma: faltam %2."_s.arg(library.fileName(), missing.join(u", "_s)));
     // Before any handle exists, and once: curl_global_init is not
     // thread-safe.
     if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-        throw Failure(
+        throw RequestNotSent(
             u"Não foi possível iniciar a biblioteca libcurl (%1)."_s.arg(library.fileName()));
     return curl;
 }
@@ -204,7 +206,7 @@ QByteArray readFileOrFail(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(
+        throw RequestNotSent(
             u"Não foi possível ler o arquivo de autoridades certificadoras \"%1\" "
             "(Connect.ini, seção PLATAFORMA, chave \"ca\"): %2"_s.arg(path, file.errorString()));
     return file.readAll();
@@ -252,33 +254,33 @@ QByteArray CurlTransport::send(const HttpRequestData& request)
     const std::unique_ptr<CURLU, UrlDeleter> url(c.url());
     const std::unique_ptr<CURL, EasyDeleter> curl(c.easy_init());
     if (!url || !curl)
-        throw Failure(u"Não foi possível preparar a comunicação com a plataforma."_s);
+        throw RequestNotSent(u"Não foi possível preparar a comunicação com a plataforma."_s);
 
     const CURLUcode parsed =
         c.url_set(url.get(), CURLUPART_URL, wireUrl(request.url).constData(), 0);
     if (parsed != CURLUE_OK)
-        throw Failure(u"Endereço da plataforma inválido: %1 (%2)"_s.arg(
+        throw RequestNotSent(u"Endereço da plataforma inválido: %1 (%2)"_s.arg(
             shownUrl(request.url), QString::fromUtf8(c.url_strerror(parsed))));
     const QString scheme = urlPart(url.get(), CURLUPART_SCHEME).toLower();
     const QString host = urlPart(url.get(), CURLUPART_HOST);
     const bool loopback = isLoopbackHost(host);
     if (scheme != "https"_L1 && !(scheme == "http"_L1 && loopback))
-        throw Failure(u"O endereço %1 não é aceito: a plataforma é acessada por https "
-                      "(http apenas neste computador)."_s.arg(shownUrl(request.url)));
+        throw RequestNotSent(u"O endereço %1 não é aceito: a plataforma é acessada por https "
+                             "(http apenas neste computador)."_s.arg(shownUrl(request.url)));
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
     const auto appendHeader = [&headers, &c](const QByteArray& line) {
         curl_slist* list = c.slist_append(headers.get(), line.constData());
         if (!list)
-            throw Failure(u"Não foi possível preparar a comunicação com a plataforma."_s);
+            throw RequestNotSent(u"Não foi possível preparar a comunicação com a plataforma."_s);
         (void)headers.release(); // the same list, one entry longer
         headers.reset(list);
     };
     for (const auto& [name, value] : request.headers) {
         if (name.contains('\r') || name.contains('\n') || value.contains('\r') ||
             value.contains('\n'))
-            throw Failure(u"O cabeçalho \"%1\" contém uma quebra de linha e não pode ser "
-                          "enviado à plataforma."_s.arg(QString::fromUtf8(name)));
+            throw RequestNotSent(u"O cabeçalho \"%1\" contém uma quebra de linha e não pode ser "
+                                 "enviado à plataforma."_s.arg(QString::fromUtf8(name)));
         // "Name:" alone would remove the header; "Name;" sends it empty.
         appendHeader(value.isEmpty() ? name + ';' : name + ": " + value);
     }
@@ -376,7 +378,12 @@ QByteArray CurlTransport::send(const HttpRequestData& request)
     if (result != CURLE_OK) {
         const QString detail = errorText[0] ? QString::fromUtf8(errorText).trimmed()
                                             : QString::fromUtf8(c.easy_strerror(result));
-        throw Failure(u"Falha na comunicação com a plataforma (%1): %2"_s.arg(host, detail));
+        const QString said = u"Falha na comunicação com a plataforma (%1): %2"_s.arg(host, detail);
+        // Nothing of the request went out: the platform cannot have done it.
+        long sentBytes = 0;
+        if (c.easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sentBytes) == CURLE_OK && sentBytes == 0)
+            throw RequestNotSent(said);
+        throw Failure(said);
     }
     return reply.body;
 }

@@ -184,6 +184,7 @@ QJsonObject toJson(const PendingResult& e)
         {QStringLiteral("columns"), columns},
         {QStringLiteral("platformId"), e.platformId},
         {QStringLiteral("successText"), e.successText},
+        {QStringLiteral("logRow"), e.logRow},
         {QStringLiteral("reply"), e.reply},
         {QStringLiteral("time"), e.time.toString(Qt::ISODateWithMs)},
     };
@@ -216,6 +217,7 @@ PendingResult fromJson(const QJsonObject& o)
     }
     e.platformId = o.value(QStringLiteral("platformId")).toString();
     e.successText = o.value(QStringLiteral("successText")).toString();
+    e.logRow = o.value(QStringLiteral("logRow")).toInteger();
     e.reply = o.value(QStringLiteral("reply")).toString();
     e.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     return e;

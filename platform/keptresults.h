@@ -43,6 +43,9 @@ struct PendingResult
     // Stored only once the user confirms it is the record's: what identifies
     // the record was not written down whole.
     bool confirmFirst = false;
+    // The operation's row in the database's log of platform operations
+    // (OperationLog); 0 when it has none.
+    qint64 logRow = 0;
 };
 
 // The platform results of this workstation that are not yet stored in the

@@ -4,6 +4,7 @@
 #include "data/notices.h"
 #include "data/recordset.h"
 #include "data/untDM.h"
+#include "platform/operationlog.h"
 #include "platform/pendingresults.h"
 #include "platform/requestbeneficiary.h"
 
@@ -140,6 +141,89 @@ bool storeKeptResultOf(Tdm& dm, UserNotices& notices, const PlatformOperation& o
     return true;
 }
 
+// What identifies the record in the log: its identifying columns as they
+// are sent, one "COLUMN=value" a line.
+QString identityOf(const PlatformOperation& op)
+{
+    QStringList lines;
+    for (const Field* f : op.locator)
+        lines << f->FieldName() + QLatin1Char('=') + (f->IsNull() ? QString() : f->AsString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+LoggedOperation logEntryOf(Tdm& dm, const PlatformOperation& op)
+{
+    RecordSet* record = op.record;
+    const Field& key = record->Fields(0);
+    QStringList identity;
+    for (const Field* f : op.locator)
+        if (!f->AsString().isEmpty())
+            identity << QStringLiteral("%1: %2").arg(f->DisplayLabel(), f->AsString());
+    LoggedOperation entry;
+    entry.operation = op.name;
+    entry.method = op.method;
+    entry.table = op.table;
+    entry.key = key.AsInteger();
+    entry.record = QStringLiteral("%1 %2 (%3)")
+                       .arg(op.recordName, key.AsString(), identity.join(QStringLiteral(", ")));
+    entry.identity = identityOf(op);
+    entry.user = dm.qrUsuario->Active() ? dm.qrUsuarioNOME->AsString() : dm.BcoDados.User();
+    entry.workstation = OperationLog::workstationName();
+    // Keys, tokens and secrets are never written to the shared log.
+    std::vector<RequestMember> shown = op.requestMembers;
+    for (auto& [name, value] : shown)
+        if (std::holds_alternative<QString>(value) && !std::get<QString>(value).isEmpty() &&
+            isLoggedSecretMember(name.toStdString()))
+            value = QStringLiteral("***");
+    entry.request = RequestObject(shown).bodyText();
+    return entry;
+}
+
+// A registration of the record that another try, on any workstation, may
+// have made already stops this one before anything is sent.
+void stopIfRegisteredBefore(UserNotices& notices, OperationLog& log, const PlatformOperation& op,
+                            const LoggedOperation& entry)
+{
+    const std::vector<LoggedOperation> open =
+        log.openRegistrations(entry.table, entry.key, entry.identity);
+    if (open.empty())
+        return;
+    const LoggedOperation& last = open.front();
+    const QString who = QStringLiteral("%1, na estação %2").arg(last.user, last.workstation);
+    if (last.state == OperationState::accepted())
+        stopWithNotice(
+            notices,
+            QStringLiteral("A plataforma já aceitou o registro deste %1 em %2 (ID: %3), pedido por "
+                           "%4, mas o resultado ainda não foi gravado no registro. Ele está "
+                           "guardado na estação %5 e é gravado quando o programa for aberto lá.\r\r"
+                           "Nada foi enviado, para a plataforma não receber o mesmo registro duas "
+                           "vezes. Veja a operação nº %6 em Histórico.")
+                .arg(op.recordName, shownLogTime(last.answeredAt), last.platformId, who,
+                     last.workstation, QString::number(last.id)));
+    stopWithNotice(
+        notices,
+        QStringLiteral("Um pedido de registro deste %1 foi enviado à plataforma em %2, por %3, e "
+                       "não se sabe se ela o recebeu (operação nº %4, \"%5\").\r\r"
+                       "Nada foi enviado, para a plataforma não receber o mesmo registro duas "
+                       "vezes. Se o programa ainda está aberto lá, aguarde a resposta. Senão, "
+                       "confira no painel da plataforma se o registro foi feito e marque a "
+                       "operação como resolvida em Histórico.")
+            .arg(op.recordName, shownLogTime(last.sentAt), who, QString::number(last.id),
+                 last.state));
+}
+
+// A log write that comes after the request: its failure is told, never
+// raised over what the platform did.
+QString tryToLog(const std::function<void()>& write)
+{
+    try {
+        write();
+        return {};
+    } catch (const Failure& e) {
+        return e.message();
+    }
+}
+
 } // namespace
 
 bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation& operation)
@@ -161,19 +245,43 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
     if (operation.checks)
         operation.checks();
 
+    // Every request has its row in the database's log before it is sent;
+    // a registration that another try may have made already is not sent.
+    OperationLog log(dm.BcoDados);
+    const LoggedOperation entry = logEntryOf(dm, operation);
+    qint64 logRow = 0;
+    try {
+        if (operation.method == QLatin1String("POST"))
+            stopIfRegisteredBefore(notices, log, operation, entry);
+        logRow = log.begin(entry);
+    } catch (const Failure& e) {
+        throw Failure(QStringLiteral("Nada foi enviado à plataforma: a operação não pôde ser "
+                                     "anotada no registro de operações do banco de dados.\r") +
+                      e.message());
+    }
+
     const QString body = RequestObject(operation.requestMembers).bodyText();
     QByteArray replyBody;
-    {
+    try {
         std::optional<RequestBeneficiary> beneficiary;
         if (operation.requestBeneficiary)
             beneficiary.emplace(dm, operation.requestBeneficiary());
         replyBody = dm.HttpRequest(body, operation.method, operation.url, platformTimeoutMs,
                                    platformContentType());
+    } catch (const RequestNotSent& e) {
+        tryToLog([&] { log.complete(logRow, OperationState::notSent(), e.message()); });
+        throw;
+    } catch (const Failure& e) {
+        // The row stays "Enviado" when this cannot be written either: both
+        // say that nobody knows what the platform did.
+        tryToLog([&] { log.complete(logRow, OperationState::noAnswer(), e.message()); });
+        throw;
     }
     const PlatformReply reply(replyBody);
 
     if (!reply.isSuccess()) {
         QString text = reply.failureText();
+        QString logged = reply.loggedText();
         // A platform message may quote what it was sent as plain text: a
         // credential sent stays hidden there too. Too short a value would
         // hide ordinary words, and is no secret worth the name anyway.
@@ -181,7 +289,15 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
             const QString* sent = std::get_if<QString>(&value);
             if (sent && sent->size() >= 4 && isSecretMember(name.toStdString()))
                 text.replace(*sent, QStringLiteral("***"));
+            if (sent && sent->size() >= 4 && isLoggedSecretMember(name.toStdString()))
+                logged.replace(*sent, QStringLiteral("***"));
         }
+        const QString logError =
+            tryToLog([&] { log.complete(logRow, OperationState::refused(), logged); });
+        if (!logError.isEmpty())
+            text += QStringLiteral("\r\r(A resposta não pôde ser anotada no registro de "
+                                   "operações: %1)")
+                        .arg(logError);
         notices.notice(text);
         return false;
     }
@@ -190,7 +306,8 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
     // record is touched, so that nothing it gave is lost and the record is
     // never sent twice.
     RecordSet* record = operation.record;
-    const PendingResult result = resultOf(dm, operation, reply, database);
+    PendingResult result = resultOf(dm, operation, reply, database);
+    result.logRow = logRow;
     QString keptId, keepError;
     try {
         keptId = keptResults().add(result);
@@ -203,6 +320,11 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
             record->FieldByName(c.column).SetAsString(c.after);
         record->Post();
     } catch (const Failure& e) {
+        // While this is not written the row says "Enviado": the record is
+        // not registered again from anywhere all the same.
+        tryToLog([&] {
+            log.complete(logRow, OperationState::accepted(), reply.loggedText(), result.platformId);
+        });
         // The record keeps the copied values until it is posted or cancelled.
         QString text = QStringLiteral("A plataforma aceitou a operação (ID: %1), mas o resultado "
                                       "não pôde ser gravado no banco de dados agora:\r")
@@ -218,6 +340,9 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
                         .arg(keepError, keptResultText(result));
         throw Failure(text);
     }
+    tryToLog([&] {
+        log.complete(logRow, OperationState::stored(), reply.loggedText(), result.platformId);
+    });
     if (!keptId.isEmpty()) {
         try {
             keptResults().remove(keptId);

@@ -1,5 +1,8 @@
 #include "platform/pendingresults.h"
 
+#include "platform/operationlog.h"
+#include "platform/platformjson.h"
+
 #include "data/errors.h"
 #include "data/notices.h"
 #include "data/untDM.h"
@@ -148,6 +151,16 @@ KeptResult storeKeptResult(Tdm& dm, const PendingResult& entry, bool overwrite)
             values.emplace_back(t.columns[i], entry.columns[i].after);
         t.set->replaceStoredValues(t.set->findRow(t.key->FieldName(), QString::number(entry.key)),
                                    values);
+    }
+    if (entry.logRow > 0) {
+        try {
+            OperationLog(dm.BcoDados)
+                .markStored(entry.logRow, PlatformReply(entry.reply.toUtf8()).loggedText(),
+                            entry.platformId);
+        } catch (const Failure&) {
+            // The record holds the result; its log row says "Aceito" a
+            // little longer.
+        }
     }
     keptResults().remove(entry.id);
     return result;

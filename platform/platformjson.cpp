@@ -233,18 +233,18 @@ bool equalsIgnoringCase(std::string_view text, std::string_view other)
     return text.size() == other.size() && containsIgnoringCase(text, other);
 }
 
-void hideSecretMembers(Json& value)
+void hideSecretMembers(Json& value, bool (*secret)(std::string_view))
 {
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (isSecretMember(it.key()))
+            if (secret(it.key()))
                 *it = hiddenValue.toStdString();
             else
-                hideSecretMembers(*it);
+                hideSecretMembers(*it, secret);
         }
     } else if (value.is_array()) {
         for (Json& element : value)
-            hideSecretMembers(element);
+            hideSecretMembers(element, secret);
     }
 }
 
@@ -261,6 +261,12 @@ QString hideSecretsInText(QString text)
 }
 
 } // namespace
+
+bool isLoggedSecretMember(std::string_view name)
+{
+    return isSecretMember(name) || containsIgnoringCase(name, "token") ||
+           containsIgnoringCase(name, "key") || containsIgnoringCase(name, "chave");
+}
 
 bool isSecretMember(std::string_view name)
 {
@@ -368,6 +374,16 @@ QString PlatformReply::shownPrefix() const
 
 QString PlatformReply::failureText() const
 {
+    return shownText(isSecretMember);
+}
+
+QString PlatformReply::loggedText() const
+{
+    return shownText(isLoggedSecretMember);
+}
+
+QString PlatformReply::shownText(bool (*secret)(std::string_view)) const
+{
     switch (m_form) {
     case Form::Empty:
         return u"A plataforma enviou uma resposta vazia."_s;
@@ -381,7 +397,7 @@ QString PlatformReply::failureText() const
         break;
     }
     Json shown = m_json;
-    hideSecretMembers(shown);
+    hideSecretMembers(shown, secret);
     const QString text = compactText(shown).replace(QLatin1String(softwareHouseToken), hiddenValue);
     if (status() == "sucesso"_L1 && !data())
         return u"A plataforma informou sucesso, mas a resposta não traz os dados do registro "

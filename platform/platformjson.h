@@ -60,6 +60,10 @@ QString memberText(const Json& object, const char* name);
 // its name has "secret", "senha" or "password" in it (in any case), or it
 // is the software house's "token-sh".
 bool isSecretMember(std::string_view name);
+// Whether the log of platform operations leaves out member `name`'s value:
+// a credential (isSecretMember), or any key or token the platform hands out
+// ("ConvenioApiKey", "token_cedente").
+bool isLoggedSecretMember(std::string_view name);
 
 // A reply body read as the platform's envelope.
 class PlatformReply
@@ -107,8 +111,12 @@ public:
     // (isSecretMember), also in a text that is not JSON, and the software
     // house's token wherever it stands.
     QString failureText() const;
+    // The same for the log of platform operations, which also leaves out
+    // the keys and tokens of a success (isLoggedSecretMember).
+    QString loggedText() const;
 
 private:
+    QString shownText(bool (*secret)(std::string_view)) const;
     QString shownPrefix() const;
 
     QByteArray m_body;

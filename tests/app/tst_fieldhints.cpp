@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QToolTip>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 

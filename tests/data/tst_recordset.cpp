@@ -660,7 +660,7 @@ void TestRecordSet::editOfATextReadThroughTheCodePage()
     QFETCH(QString, name);
     Connection other;
     const QString path = m_server.createDatabase(other, u"nonetext"_s, false);
-    static const QRegularExpression text(u"VARCHAR\\((\\d+)\\)"_s);
+    static const QRegularExpression text(u"VARCHAR\\((\\d+)\\)(?! CHARACTER SET)"_s);
     other.executeScript(readTextFile(sourcePath(u"data/schema.sql"_s))
                             .replace(text, u"VARCHAR(\\1) CHARACTER SET NONE"_s));
     other.setCodePage(*CodePage::byName(writer));

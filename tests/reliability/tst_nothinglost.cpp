@@ -223,7 +223,7 @@ void TestNothingLost::initTestCase()
 
 void TestNothingLost::init()
 {
-    for (const char* table : {"BoletoConvenio", "BoletoConta", "BoletoCedente"})
+    for (const char* table : {"BoletoConvenio", "BoletoConta", "BoletoCedente", "BoletoOperacao"})
         m_admin.execute(u"delete from "_s + QLatin1String(table), {});
     QFile::remove(m_work.filePath(u"state.json"_s));
     for (const char* file : {"kept.sqlite", "kept.sqlite-wal", "kept.sqlite-shm"})

@@ -6,6 +6,7 @@
 #include "conta/untConta.h"
 #include "controls/dbgrid.h"
 #include "convenio/untConvenio.h"
+#include "platform/operationlog.h"
 #include "support/guitestbase.h"
 
 #include <QFile>
@@ -30,23 +31,27 @@ struct Fault
     const char* certificate; // the simulator's; null: none runs (refused, unresolved)
     const char* fail;        // its --fail mode
     bool raises;             // no reply: the error box, naming the host
+    const char16_t* logged;  // what the log of platform operations says of it
 };
+constexpr char16_t notSent[] = u"Não enviado";   // nothing left: nothing to fear
+constexpr char16_t noAnswer[] = u"Sem resposta"; // the platform may have done it
+constexpr char16_t refused[] = u"Recusado";
 const Fault faults[] = {
-    {"connection refused", nullptr, nullptr, true},
-    {"name not resolved", nullptr, "unresolved", true},
-    {"self-signed certificate", "untrusted", nullptr, true},
-    {"expired certificate", "expired", nullptr, true},
-    {"certificate for another host", "wronghost", nullptr, true},
-    {"stall past the time-out", "server", "stall", true},
-    {"connection cut mid-body", "server", "cut-body", true},
-    {"20 MiB body", "server", "huge-body", true},
-    {"500 with HTML", "server", "http500-html", false},
-    {"500 with a JSON failure", "server", "http500-json", false},
-    {"not JSON", "server", "not-json", false},
-    {"empty body", "server", "empty-body", false},
-    {"\"Sucesso\"", "server", "status-capital", false},
-    {"\"sucesso\" without \"_dados\"", "server", "no-dados", false},
-    {"\"_dados\" not an object", "server", "dados-not-object", false},
+    {"connection refused", nullptr, nullptr, true, notSent},
+    {"name not resolved", nullptr, "unresolved", true, notSent},
+    {"self-signed certificate", "untrusted", nullptr, true, notSent},
+    {"expired certificate", "expired", nullptr, true, notSent},
+    {"certificate for another host", "wronghost", nullptr, true, notSent},
+    {"stall past the time-out", "server", "stall", true, noAnswer},
+    {"connection cut mid-body", "server", "cut-body", true, noAnswer},
+    {"20 MiB body", "server", "huge-body", true, noAnswer},
+    {"500 with HTML", "server", "http500-html", false, refused},
+    {"500 with a JSON failure", "server", "http500-json", false, refused},
+    {"not JSON", "server", "not-json", false, refused},
+    {"empty body", "server", "empty-body", false, refused},
+    {"\"Sucesso\"", "server", "status-capital", false, refused},
+    {"\"sucesso\" without \"_dados\"", "server", "no-dados", false, refused},
+    {"\"_dados\" not an object", "server", "dados-not-object", false, refused},
 };
 
 // One of the six operations: its window, the row it acts on, its button.
@@ -300,8 +305,29 @@ void TestPlatformFaults::faultChangesNothing()
     QCOMPARE(storedRow(operation), stored);
     QCOMPARE(shownRow(operation), shown);
 
-    // The platform is back: the same operation goes through.
+    // The log says what became of it.
+    OperationLog log(m_admin);
+    const std::vector<LoggedOperation> rows =
+        log.rowsOf(QLatin1String(operations[operation].table), operations[operation].codigo);
+    QVERIFY(!rows.empty());
+    QCOMPARE(rows[0].state, QString::fromUtf16(how.logged));
+    QVERIFY(!rows[0].answer.isEmpty());
+
+    // The platform is back. A registration it may have made already is not
+    // sent again until someone says it was not.
     m_dm->platform.url = m_good->baseUrl();
+    if (QLatin1String(operations[operation].name).startsWith(u"register"_s) &&
+        rows[0].state == QString::fromUtf16(noAnswer)) {
+        const auto before = m_good->log().size();
+        button->click();
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QVERIFY2(m_dialogs->shown[0].text.contains(u"não se sabe se ela o recebeu"_s),
+                 qPrintable(m_dialogs->shown[0].text));
+        QCOMPARE(m_good->log().size(), before);
+        m_dialogs->clear();
+        QVERIFY(log.settle(rows[0].id, u"Supervisor"_s, u"Matriz"_s));
+    }
+    // The same operation goes through.
     m_dialogs->expectNotice(operations[operation].success);
     button->click();
     VERIFY_DIALOGS(*m_dialogs);

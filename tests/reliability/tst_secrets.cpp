@@ -9,6 +9,7 @@
 #include "data/transport.h"
 #include "data/untDM.h"
 #include "platform/curltransport.h"
+#include "platform/operationlog.h"
 #include "support/simulator.h"
 #include "support/testserver.h"
 
@@ -110,6 +111,8 @@ void TestSecrets::initTestCase()
 void TestSecrets::init()
 {
     REQUIRE_TEST_SERVER();
+    // Each case registers the same agreement anew.
+    m_admin.execute(u"delete from BoletoOperacao"_s, {});
     m_notices.texts.clear();
     m_dm = std::make_unique<Tdm>(&m_notices);
     m_dm->setConfigDirectory(m_config.path());
@@ -218,6 +221,18 @@ void TestSecrets::noCredentialInWhatTheUserSees()
     for (const QString& secret : secrets())
         QVERIFY2(!shown.at(0).contains(secret, Qt::CaseInsensitive),
                  qPrintable(u"shows \"%1\": %2"_s.arg(secret, shown.at(0))));
+
+    // Nor does the log of platform operations, which leaves out the
+    // agreement's key as well.
+    const std::vector<LoggedOperation> logged =
+        OperationLog(m_admin).rowsOf(u"BoletoConvenio"_s, 1);
+    QCOMPARE(logged.size(), size_t(1));
+    QVERIFY(!logged[0].request.isEmpty());
+    QVERIFY(!logged[0].answer.isEmpty());
+    for (const QString& secret : secrets() + QStringList{u"api-key"_s})
+        for (const QString& text : {logged[0].request, logged[0].answer, logged[0].record})
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive),
+                     qPrintable(u"logs \"%1\": %2"_s.arg(secret, text)));
 
     // Not vacuous: whatever reached the platform carried the secret, and
     // the echo really held it.

@@ -39,12 +39,18 @@ SQL
 # delete, insert, select, update) when they are the same on the three.
 rights() {
   printf "SET HEADING OFF;\nselect 'right ' || trim(rdb\$relation_name) || ' ' || trim(rdb\$privilege) from rdb\$user_privileges
-    where rdb\$user = '%s' and rdb\$relation_name starting with 'BOLETO' order by 1;\n" "${2//\'/\'\'}" |
+    where rdb\$user = '%s' and rdb\$relation_name in ('BOLETOCEDENTE', 'BOLETOCONTA', 'BOLETOCONVENIO') order by 1;\n" "${2//\'/\'\'}" |
     sql "$1" | awk '$1 == "right" { r[$2] = r[$2] $3 }
       END {
         if (r["BOLETOCEDENTE"] == r["BOLETOCONTA"] && r["BOLETOCONTA"] == r["BOLETOCONVENIO"]) print r["BOLETOCONTA"]
         else print "Cedente " r["BOLETOCEDENTE"] ", Conta " r["BOLETOCONTA"] ", Convenio " r["BOLETOCONVENIO"]
       }'
+}
+# Their rights on the log of platform operations.
+log_rights() {
+  printf "SET HEADING OFF;\nselect 'right ' || trim(rdb\$privilege) from rdb\$user_privileges
+    where rdb\$user = '%s' and rdb\$relation_name = 'BOLETOOPERACAO' order by 1;\n" "${2//\'/\'\'}" |
+    sql "$1" | awk '$1 == "right" { r = r $2 } END { print r }'
 }
 boleto_tables="select count(*) from rdb\$relations where rdb\$relation_name starting with 'BOLETO'"
 
@@ -61,7 +67,7 @@ done
 # with the right password or not. The name has a quote and a space.
 db="$server/new 'quoted'-$$.fdb"
 create --new "$db" >/dev/null || fail "could not create $db"
-[ "$(value "$db" "$boleto_tables")" = 3 ] || fail "a new database lacks the Boleto tables"
+[ "$(value "$db" "$boleto_tables")" = 4 ] || fail "a new database lacks the Boleto tables"
 [ "$(value "$db" "select count(*) from rdb\$relations where rdb\$relation_name in ('EMPRESA', 'USUARIOS')")" = 2 ] ||
   fail "a new database lacks Empresa and usuarios"
 [ "$(value "$db" "select rdb\$character_set_name from rdb\$database")" = UTF8 ] || fail "a new database is not UTF8"
@@ -100,7 +106,7 @@ db=$server/killed-new-$$.fdb
 [ "$(value "$db" "select count(*) from rdb\$relations where coalesce(rdb\$system_flag, 0) = 0")" = 0 ] ||
   fail "the killed --new got further than creating the database"
 out=$(create --new "$db" 2>&1) || fail "--new after a killed one failed: $out"
-[ "$(value "$db" "$boleto_tables")" = 3 ] || fail "--new after a killed one lacks the Boleto tables"
+[ "$(value "$db" "$boleto_tables")" = 4 ] || fail "--new after a killed one lacks the Boleto tables"
 [ "$(value "$db" "select count(*) from rdb\$relations where rdb\$relation_name in ('EMPRESA', 'USUARIOS')")" = 2 ] ||
   fail "--new after a killed one lacks Empresa and usuarios"
 db=$server/one-table-$$.fdb
@@ -135,7 +141,7 @@ company_columns="select count(*) from rdb\$relation_fields where rdb\$relation_n
 before=$(value "$db" "$company_columns")
 out=$(create "$db" 2>&1) || fail "refused the company's database: $out"
 grep -q warning <<<"$out" && fail "warned about a database that has Empresa and usuarios: $out"
-[ "$(value "$db" "$boleto_tables")" = 3 ] || fail "the company's database did not get the three tables"
+[ "$(value "$db" "$boleto_tables")" = 4 ] || fail "the company's database did not get the four tables"
 [ "$(value "$db" "$company_columns")" = "$before" ] || fail "the company's tables were altered"
 [ "$(value "$db" "select count(*) from usuarios")" = 1 ] || fail "the company's users were touched"
 charset="select distinct trim(c.rdb\$character_set_name) from rdb\$relation_fields r
@@ -151,6 +157,15 @@ ESCRITOR DISU
 CAIXA DISU
 LEITOR S
 COLUNA
+PUBLIC
+EOF
+# The log is written and completed, never deleted from.
+while read -r grantee expected; do
+  [ "$(log_rights "$db" "$grantee")" = "$expected" ] ||
+    fail "$grantee has '$(log_rights "$db" "$grantee")' on the log, not '$expected'"
+done <<'EOF'
+ESCRITOR ISU
+LEITOR S
 PUBLIC
 EOF
 grep -q 'PUBLIC.*--grant-public' <<<"$out" || fail "did not tell about PUBLIC's rights on Empresa: $out"
@@ -233,14 +248,33 @@ out=$(create "$db" 2>&1) || fail "the run after a killed one failed: $out"
 grep -q 'warning: BoletoConta lacks .*BCOCONTAID' <<<"$out" ||
   fail "did not warn that the BoletoConta made by hand lacks columns: $out"
 grep -q 'warning: BoletoCe\|warning: BoletoConv' <<<"$out" && fail "warned about a table it made: $out"
-[ "$(value "$db" "$boleto_tables")" = 3 ] || fail "the missing tables were not added"
+[ "$(value "$db" "$boleto_tables")" = 4 ] || fail "the missing tables were not added"
 [ "$(value "$db" "select count(*) from rdb\$relation_fields where rdb\$relation_name = 'BOLETOCONTA'")" = 1 ] ||
   fail "the existing BoletoConta was changed"
 indexes=$(snapshot "$db" | awk '$1 == "index" && $3 ~ /^BOLETO/ { print $2 }' | paste -sd' ')
-[ "$indexes" = "IDX_BOLETOCEDENTE_CODIGO_DESC IDX_BOLETOCONVENIO_CODIGO_DESC IDX_BOLETOCONVENIO_CONTAID PK_BOLETOCEDENTE PK_BOLETOCONVENIO" ] ||
+[ "$indexes" = "IDX_BOLETOCEDENTE_CODIGO_DESC IDX_BOLETOCONVENIO_CODIGO_DESC IDX_BOLETOCONVENIO_CONTAID IDX_BOLETOOPERACAO_CODIGO_DESC IDX_BOLETOOPERACAO_ENVIADO IDX_BOLETOOPERACAO_REGISTRO PK_BOLETOCEDENTE PK_BOLETOCONVENIO PK_BOLETOOPERACAO" ] ||
   fail "the new tables' indexes are not all there, or BoletoConta got one: $indexes"
 [ "$(rights "$db" ESCRITOR)" = DISU ] || fail "ESCRITOR has '$(rights "$db" ESCRITOR)' on the three tables, not DISU"
 
 # A wrong password is refused.
 if "$repo/scripts/create-database" "$db" SYSDBA wrong 2>/dev/null; then fail "accepted a wrong password"; fi
-echo "create-database: 9 passed, 0 failed"
+# A database set up before the log existed, its three tables holding
+# rows, gets the log alone; the rest is left as it was.
+db=$server/before-log-$$.fdb
+create --new "$db" >/dev/null || fail "could not create $db"
+sql "$db" <<SQL
+DROP TABLE BoletoOperacao;
+COMMIT;
+INSERT INTO BoletoCedente (BCECODIGO, BCERAZAO) VALUES (1, 'Alfa');
+COMMIT;
+SQL
+before=$(snapshot "$db")
+out=$(create "$db" 2>&1) || fail "the run on a database without the log failed: $out"
+grep -q 'added BoletoOperacao to' <<<"$out" || fail "did not say it added the log: $out"
+[ "$(value "$db" "$boleto_tables")" = 4 ] || fail "the log was not added"
+changed=$(diff <(echo "$before") <(snapshot "$db") | grep '^[<>]' || true)
+grep -v 'BOLETOOPERACAO' <<<"$changed" | grep -q . && fail "more than the log changed: $changed"
+grep -q '^<' <<<"$changed" && fail "something was removed: $changed"
+[ "$(value "$db" "select BCERAZAO from BoletoCedente")" = Alfa ] || fail "the rows of the three were touched"
+
+echo "create-database: 10 passed, 0 failed"

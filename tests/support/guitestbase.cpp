@@ -27,6 +27,8 @@ void GuiTestBase::emptyTables(const QStringList& tables)
 {
     for (const QString& table : tables)
         m_admin.execute(u"delete from "_s + table, {});
+    // A key given again with the same identity would find the old rows.
+    m_admin.execute(u"delete from BoletoOperacao"_s, {});
 }
 
 void GuiTestBase::startTest(std::unique_ptr<ScriptedDialogs> dialogs)

@@ -39,7 +39,8 @@ protected:
     // to it. Without the test server it does nothing: REQUIRE_TEST_SERVER()
     // in init reports that.
     void createDatabase(const QString& name, const QStringList& scripts = QStringList());
-    // Deletes every row of the tables, in the order given.
+    // Deletes every row of the tables, in the order given, and the log of
+    // platform operations.
     void emptyTables(const QStringList& tables);
     // The scripted dialogs (`dialogs`, or plain ones), the data module on
     // the database (and on the simulator with the transport, when they are
