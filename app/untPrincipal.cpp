@@ -11,6 +11,7 @@
 #include "convenio/untConvenio.h"
 #include "data/errors.h"
 #include "data/untDM.h"
+#include "history/historywindow.h"
 #include "platform/pendingresults.h"
 #include "version.h"
 
@@ -52,6 +53,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     Sistema1->setObjectName(QStringLiteral("Sistema1"));
     pendingResultsAction = Sistema1->addAction(QStringLiteral("&Pendências da Plataforma"));
     pendingResultsAction->setObjectName(QStringLiteral("pendingResultsAction"));
+    historyAction = Sistema1->addAction(QStringLiteral("&Histórico da Plataforma"));
+    historyAction->setObjectName(QStringLiteral("historyAction"));
     Sair1 = Sistema1->addAction(QStringLiteral("&Sair"));
     Sair1->setObjectName(QStringLiteral("Sair1"));
 
@@ -99,6 +102,10 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     connect(btnEmissaoBoleto, &QToolButton::clicked, this,
             guard([this] { btnEmissaoBoletoClick(); }));
     connect(Sair1, &QAction::triggered, this, guard([this] { Sair1Click(); }));
+    connect(historyAction, &QAction::triggered, this, guard([this] {
+                HistoryWindow window(this, *dm);
+                window.exec();
+            }));
     connect(pendingResultsAction, &QAction::triggered, this,
             guard([this] { showPendingResults(); }));
     connect(cascadeAction, &QAction::triggered, this,

@@ -35,6 +35,7 @@ public:
     QAction* tileAction;
     QMenu* Sistema1;
     QAction* pendingResultsAction;
+    QAction* historyAction;
     QAction* Sair1;
     QToolBar* panelFerramentas;
     QToolButton* btnEmissaoBoleto;

@@ -12,6 +12,7 @@
 #include "controls/windowparts.h"
 #include "data/errors.h"
 #include "data/untDM.h"
+#include "history/historywindow.h"
 #include "platform/pendingresults.h"
 
 #include <QGroupBox>
@@ -42,7 +43,8 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
     btnAPIAlterar =
         toolButton(this, QStringLiteral("btnAPIAlterar"), QStringLiteral("&Atualizar Cedente"),
                    QStringLiteral("Alterar dados do Cedente no Sistema da API"), Icons::refresh());
-    for (QToolButton* b : {btnSair, btnAltera, btnRegistrar, btnAPIAlterar})
+    btnHistorico = historyButton(this);
+    for (QToolButton* b : {btnSair, btnAltera, btnRegistrar, btnAPIAlterar, btnHistorico})
         panelFerramentas->addWidget(b);
 
     panelBotoes =
@@ -137,6 +139,10 @@ TfrmCedente::TfrmCedente(QWidget* parent) : ListWindow(parent, {dm->qrEmpresa, d
     connect(btnAltera, &QToolButton::clicked, this, guard([this] { btnAlteraClick(); }));
     connect(btnRegistrar, &QToolButton::clicked, this, guard([this] { btnRegistrarClick(); }));
     connect(btnAPIAlterar, &QToolButton::clicked, this, guard([this] { btnAPIAlterarClick(); }));
+    connect(btnHistorico, &QToolButton::clicked, this, guard([this] {
+                showHistoryOf(this, *dm, dm->qrBoletoCedente, QStringLiteral("BoletoCedente"),
+                              QStringLiteral("Cedente"));
+            }));
     connect(btnCopiar, &QToolButton::clicked, this, guard([this] { btnCopiarClick(); }));
 
     resize(1000, 620);

@@ -21,6 +21,7 @@ public:
     QToolButton* btnAltera;
     QToolButton* btnRegistrar;
     QToolButton* btnAPIAlterar;
+    QToolButton* btnHistorico;
     QLabel* panelBotoes;
     DBGrid* RxDBGrid1;
     QWidget* Panel2;

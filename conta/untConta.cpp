@@ -11,6 +11,7 @@
 #include "controls/windowparts.h"
 #include "data/errors.h"
 #include "data/untDM.h"
+#include "history/historywindow.h"
 #include "platform/pendingresults.h"
 
 #include <QGroupBox>
@@ -44,8 +45,9 @@ TfrmConta::TfrmConta(QWidget* parent)
     btnAPIAlterar = toolButton(
         this, QStringLiteral("btnAPIAlterar"), QStringLiteral("&Atualizar Conta"),
         QStringLiteral("Alterar dados da Conta do Cedente no Sistema da API"), Icons::refresh());
-    for (QToolButton* b :
-         {btnSair, btnIncluir, btnAltera, btnInativar, btnAPIRegistrar, btnAPIAlterar})
+    btnHistorico = historyButton(this);
+    for (QToolButton* b : {btnSair, btnIncluir, btnAltera, btnInativar, btnAPIRegistrar,
+                           btnAPIAlterar, btnHistorico})
         panelFerramentas->addWidget(b);
 
     panelBotoes = WindowParts::titleBand(this, QStringLiteral("panelBotoes"),
@@ -100,6 +102,10 @@ TfrmConta::TfrmConta(QWidget* parent)
     connect(btnAPIRegistrar, &QToolButton::clicked, this,
             guard([this] { btnAPIRegistrarClick(); }));
     connect(btnAPIAlterar, &QToolButton::clicked, this, guard([this] { btnAPIAlterarClick(); }));
+    connect(btnHistorico, &QToolButton::clicked, this, guard([this] {
+                showHistoryOf(this, *dm, dm->qrBoletoConta, QStringLiteral("BoletoConta"),
+                              QStringLiteral("Conta"));
+            }));
 
     resize(1000, 560);
 }

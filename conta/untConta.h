@@ -23,6 +23,7 @@ public:
     QToolButton* btnInativar;
     QToolButton* btnAPIRegistrar;
     QToolButton* btnAPIAlterar;
+    QToolButton* btnHistorico;
     QLabel* panelBotoes;
     DBGrid* RxDBGrid1;
     QWidget* Panel1;

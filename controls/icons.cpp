@@ -174,6 +174,18 @@ QIcon refresh()
     });
 }
 
+QIcon history()
+{
+    return drawn([](QPainter& p) {
+        p.setPen(QPen(QColor(0x20, 0x4a, 0x87), 2.2));
+        p.setBrush(QColor(0xee, 0xee, 0xec));
+        p.drawEllipse(QRectF(4, 4, 24, 24));
+        p.setPen(QPen(QColor(0x2e, 0x34, 0x36), 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(16, 16), QPointF(16, 8));
+        p.drawLine(QPointF(16, 16), QPointF(22, 19));
+    });
+}
+
 QIcon copy()
 {
     return drawn([](QPainter& p) {

@@ -12,6 +12,7 @@ QIcon exit();    // an arrow leaving a door
 QIcon edit();    // a pencil over a sheet
 QIcon send();    // a cloud with an arrow up
 QIcon refresh(); // two arrows in a circle
+QIcon history(); // a clock
 QIcon copy();    // two sheets
 QIcon save();    // a green tick
 QIcon add();     // a green plus

@@ -9,6 +9,7 @@
 #include "convenio/untConvenioDados.h"
 #include "data/errors.h"
 #include "data/untDM.h"
+#include "history/historywindow.h"
 #include "platform/pendingresults.h"
 
 #include <QGroupBox>
@@ -52,7 +53,9 @@ TfrmConvenio::TfrmConvenio(QWidget* parent)
     btnInativar->setEnabled(false);
     for (QToolButton* b : {btnAPIRegistrar, btnAPIAlterar})
         b->setMinimumWidth(2 * btnSair->minimumWidth());
-    for (QToolButton* b : {btnSair, btnIncluir, btnAltera, btnAPIRegistrar, btnAPIAlterar})
+    btnHistorico = historyButton(this);
+    for (QToolButton* b :
+         {btnSair, btnIncluir, btnAltera, btnAPIRegistrar, btnAPIAlterar, btnHistorico})
         panelFerramentas->addWidget(b);
 
     panelBotoes =
@@ -146,6 +149,10 @@ TfrmConvenio::TfrmConvenio(QWidget* parent)
     connect(btnIncluir, &QToolButton::clicked, this, guard([this] { btnIncluirClick(); }));
     connect(btnAltera, &QToolButton::clicked, this, guard([this] { btnAlteraClick(); }));
     connect(btnInativar, &QToolButton::clicked, this, guard([this] { btnInativarClick(); }));
+    connect(btnHistorico, &QToolButton::clicked, this, guard([this] {
+                showHistoryOf(this, *dm, dm->qrBoletoConvenio, QStringLiteral("BoletoConvenio"),
+                              QStringLiteral("Convênio"));
+            }));
     connect(btnAPIRegistrar, &QToolButton::clicked, this,
             guard([this] { btnAPIRegistrarClick(); }));
     connect(btnAPIAlterar, &QToolButton::clicked, this, guard([this] { btnAPIAlterarClick(); }));

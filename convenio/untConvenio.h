@@ -24,6 +24,7 @@ public:
     QToolButton* btnInativar;
     QToolButton* btnAPIRegistrar;
     QToolButton* btnAPIAlterar;
+    QToolButton* btnHistorico;
     QLabel* panelBotoes;
     QLabel* lblCedente;
     DBGrid* RxDBGrid2; // the accounts
