@@ -140,6 +140,11 @@ void TestFieldChecks::cnpjForStorage_data()
     QTest::newRow("numeric") << u" 00.000.000/0001 91 "_s << u"00000000000191"_s;
     QTest::newRow("alphanumeric") << u"12.abc.345/01de-35"_s << u"12ABC34501DE35"_s;
     QTest::newRow("bare") << u"12ABC34501DE35"_s << u"12ABC34501DE35"_s;
+    // As an input method or a copied document gives them.
+    QTest::newRow("full-width") << u"１１．２２２．３３３／０００１－８１"_s << u"11222333000181"_s;
+    QTest::newRow("full-width letters") << u"12ａｂｃ34501ＤＥ35"_s << u"12ABC34501DE35"_s;
+    QTest::newRow("other dashes, a soft hyphen, a zero-width space")
+        << u"11.222\u2011333/0001\u201381\u00AD\u200B"_s << u"11222333000181"_s;
 }
 
 void TestFieldChecks::cnpjForStorage()
@@ -212,6 +217,12 @@ void TestFieldChecks::telephone_data()
         << u"0032 2 123 45 67"_s << u"+3221234567"_s << u"outro país"_s;
     QTest::newRow("second number without DDD")
         << u"(11) 3333-4444 / 3333-5555"_s << u"1133334444"_s << QString();
+    QTest::newRow("second number in parentheses")
+        << u"(11) 3333-4444 (11) 3333-5555"_s << u"1133334444"_s << QString();
+    // Not dropped as if they were no digits.
+    QTest::newRow("full-width") << u"（１１）９８７６５－４３２１"_s << u"11987654321"_s
+                                << QString();
+    QTest::newRow("Arabic-Indic digits") << u"(١١) ٣٤٥٦-٧٨٩٠"_s << u"1134567890"_s << QString();
 }
 
 void TestFieldChecks::telephone()
@@ -235,6 +246,9 @@ void TestFieldChecks::columnForms()
     QCOMPARE(valueFormOf(u"CNPJ"), ValueForm::AsTyped); // the company's, never written
     QCOMPARE(valueFormOf(u"BCERAZAO"), ValueForm::AsTyped);
     QCOMPARE(inForm(ValueForm::Cep, u" 01.310-100 "_s), u"01310100"_s);
+    QCOMPARE(inForm(ValueForm::Cep, u"０１３１０－１００"_s), u"01310100"_s);
+    QCOMPARE(inForm(ValueForm::Cep, u"01310\u2013100"_s), u"01310100"_s);
+    QCOMPARE(checkCep(u"01310\u2013100"_s), QString());
     QCOMPARE(inForm(ValueForm::Secret, u" a-b.c "_s), u" a-b.c "_s);
 }
 
