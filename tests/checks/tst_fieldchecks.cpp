@@ -515,6 +515,15 @@ void TestFieldChecks::whichListIsRead_data()
         << u"codigo;nome"_s << qsizetype(-1);
     QTest::newRow("later bank list")
         << u"bancos.csv"_s << later("bancos.csv") << true << QString() << qsizetype(-1);
+    // Opened and saved by a spreadsheet: "001" became "1", the accents
+    // went into the Windows code page.
+    QTest::newRow("later, codes without their zeros")
+        << u"bancos.csv"_s << later("bancos.csv").replace("\n001;", "\n1;") << false
+        << u"3 dígitos"_s << qsizetype(-1);
+    QTest::newRow("later, not UTF-8")
+        << u"municipios.csv"_s
+        << QString::fromUtf8(later("municipios.csv")).toLatin1() << false << u"UTF-8"_s
+        << qsizetype(5571);
 }
 
 void TestFieldChecks::whichListIsRead()
