@@ -8,9 +8,9 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QHash>
-#include <QStringDecoder>
 #include <QMutex>
 #include <QPromise>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -194,6 +194,12 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields, qsize
         error = u"%1: não está em UTF-8"_s.arg(path);
         return false;
     }
+    // Every line ends with a line feed: a list whose last line has none was
+    // cut while it was written ("741;Banco Ribeir").
+    if (!text.isEmpty() && !text.endsWith(u'\n')) {
+        error = u"%1: a última linha está incompleta"_s.arg(path);
+        return false;
+    }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     qsizetype number = 0;
@@ -231,9 +237,8 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields, qsize
             return false;
         }
         if (values[0].size() != codeDigits || !allAsciiDigits(values[0])) {
-            error = u"%1, linha %2: o código deveria ter %3 dígitos"_s.arg(path)
-                        .arg(number)
-                        .arg(codeDigits);
+            error = u"%1, linha %2: o código deveria ter %3 dígitos"_s.arg(path).arg(number).arg(
+                codeDigits);
             return false;
         }
         row(values);

@@ -510,6 +510,9 @@ void TestFieldChecks::whichListIsRead_data()
     QTest::newRow("later, cut short")
         << u"municipios.csv"_s << later("municipios.csv") + "3304557;Rio de Janeiro\n"
         << false << u"esperados 3 campos"_s << qsizetype(5571);
+    QTest::newRow("later, its last line cut")
+        << u"bancos.csv"_s << later("bancos.csv") + "741;Banco Ribeir" << false << u"última linha"_s
+        << qsizetype(-1);
     QTest::newRow("later, another header")
         << u"bancos.csv"_s << later("bancos.csv").replace("codigo;nome", "code;name") << false
         << u"codigo;nome"_s << qsizetype(-1);
@@ -521,9 +524,8 @@ void TestFieldChecks::whichListIsRead_data()
         << u"bancos.csv"_s << later("bancos.csv").replace("\n001;", "\n1;") << false
         << u"3 dígitos"_s << qsizetype(-1);
     QTest::newRow("later, not UTF-8")
-        << u"municipios.csv"_s
-        << QString::fromUtf8(later("municipios.csv")).toLatin1() << false << u"UTF-8"_s
-        << qsizetype(5571);
+        << u"municipios.csv"_s << QString::fromUtf8(later("municipios.csv")).toLatin1() << false
+        << u"UTF-8"_s << qsizetype(5571);
 }
 
 void TestFieldChecks::whichListIsRead()
