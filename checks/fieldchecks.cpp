@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPromise>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -175,8 +176,11 @@ QDate fileDate(const QString& path)
 // the line with its date if there is one, and calls `row` with each line's
 // fields. Any line out of shape fails the whole file (the caller drops what
 // it made of the lines before): a partial list would call real codes
-// unknown.
-bool readCsv(const QString& path, const QString& header, qsizetype fields,
+// unknown. The first field is a code of `codeDigits` digits: a list saved
+// by a spreadsheet, which drops the zeros before a number ("001" as "1"),
+// would store the wrong codes. A list that is not UTF-8 (saved in the
+// Windows code page) would show, and search, names with a character lost.
+bool readCsv(const QString& path, const QString& header, qsizetype fields, qsizetype codeDigits,
              const std::function<void(const QList<QStringView>&)>& row, QString& error)
 {
     QFile file(path);
@@ -184,7 +188,18 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields,
         error = u"Não foi possível ler %1: %2"_s.arg(path, file.errorString());
         return false;
     }
-    QString text = QString::fromUtf8(file.readAll());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(file.readAll());
+    if (utf8.hasError()) {
+        error = u"%1: não está em UTF-8"_s.arg(path);
+        return false;
+    }
+    // Every line ends with a line feed: a list whose last line has none was
+    // cut while it was written ("741;Banco Ribeir").
+    if (!text.isEmpty() && !text.endsWith(u'\n')) {
+        error = u"%1: a última linha está incompleta"_s.arg(path);
+        return false;
+    }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     qsizetype number = 0;
@@ -221,6 +236,11 @@ bool readCsv(const QString& path, const QString& header, qsizetype fields,
             error = u"%1, linha %2: esperados %3 campos"_s.arg(path).arg(number).arg(fields);
             return false;
         }
+        if (values[0].size() != codeDigits || !allAsciiDigits(values[0])) {
+            error = u"%1, linha %2: o código deveria ter %3 dígitos"_s.arg(path).arg(number).arg(
+                codeDigits);
+            return false;
+        }
         row(values);
     }
     if (number < headerLine) {
@@ -249,7 +269,7 @@ qsizetype listLines(const QString& path)
 // one read instead.
 // `drop` forgets what `row` made of a list that failed.
 ReferenceData::Source readList(const Reference& ref, const QString& name, const QString& header,
-                               qsizetype fields,
+                               qsizetype fields, qsizetype codeDigits,
                                const std::function<void(const QList<QStringView>&)>& row,
                                const std::function<void()>& drop)
 {
@@ -265,7 +285,7 @@ ReferenceData::Source readList(const Reference& ref, const QString& name, const 
                 u"%1: tem bem menos linhas (%2) que a lista do programa (%3)"_s.arg(beside)
                     .arg(listLines(beside))
                     .arg(builtInLines);
-        else if (readCsv(beside, header, fields, row, error))
+        else if (readCsv(beside, header, fields, codeDigits, row, error))
             return {beside, besideDate, {}};
         else {
             drop();
@@ -273,7 +293,7 @@ ReferenceData::Source readList(const Reference& ref, const QString& name, const 
         }
     }
     QString error;
-    if (!readCsv(builtIn, header, fields, row, error)) {
+    if (!readCsv(builtIn, header, fields, codeDigits, row, error)) {
         drop();
         source.refused = error;
     }
@@ -300,7 +320,7 @@ void readMunicipalitiesLocked(Reference& ref)
     QList<MunicipalityEntry> entries;
     entries.reserve(5600);
     const ReferenceData::Source source = readList(
-        ref, u"municipios.csv"_s, u"codigo;nome;uf"_s, 3,
+        ref, u"municipios.csv"_s, u"codigo;nome;uf"_s, 3, 7,
         [&](const QList<QStringView>& row) {
             MunicipalityEntry entry{{row[0].toString(), row[1].toString(), row[2].toString()}, {}};
             const QString folded = foldForSearch(row[1]);
@@ -318,7 +338,7 @@ void readBanksLocked(Reference& ref)
         return;
     QList<BankEntry> entries;
     const ReferenceData::Source source = readList(
-        ref, u"bancos.csv"_s, u"codigo;nome"_s, 2,
+        ref, u"bancos.csv"_s, u"codigo;nome"_s, 2, 3,
         [&](const QList<QStringView>& row) {
             BankEntry entry{{row[0].toString(), row[1].toString()}, {}};
             const QString folded = foldForSearch(row[1]);

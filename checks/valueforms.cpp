@@ -6,18 +6,39 @@
 
 namespace {
 
+// A character as a form keeps it: a digit of another script ("１", "٣")
+// as its ASCII digit, a full-width letter or sign ("Ａ", "／") as the ASCII
+// one it stands for, as an input method or a copied document may give them.
+QChar plain(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c;
+    if (c.category() == QChar::Number_DecimalDigit)
+        return QChar(u'0' + c.digitValue());
+    if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+        return QChar(c.unicode() - 0xFEE0);
+    return c;
+}
+
+// Dots, slashes, blanks and hyphens of any kind, and the invisible marks a
+// copy from a web page or a document brings along (a soft hyphen, a
+// zero-width space).
 bool isSeparator(QChar c)
 {
-    return c == u'.' || c == u'/' || c == u'-' || c.isSpace();
+    return c == u'.' || c == u'/' || c == u'-' || c.isSpace() ||
+           c.category() == QChar::Punctuation_Dash || c == QChar(0x2212) ||
+           c.category() == QChar::Other_Format;
 }
 
 QString withoutSeparators(const QString& text)
 {
     QString bare;
     bare.reserve(text.size());
-    for (QChar c : text)
+    for (QChar c : text) {
+        c = plain(c);
         if (!isSeparator(c))
             bare += c;
+    }
     return bare;
 }
 
@@ -61,6 +82,7 @@ QString telephoneForStorage(const QString& text)
     QString digits;
     bool international = false;
     for (QChar c : text) {
+        c = plain(c);
         if (isAsciiDigit(c))
             digits += c;
         else if (c == u'+' && digits.isEmpty())
@@ -68,8 +90,8 @@ QString telephoneForStorage(const QString& text)
         // "0xx11": the carrier's place, not an extension.
         else if (c.isLetter() && !digits.isEmpty() && digits != u"0")
             break; // "r.22", "ramal 22", "ext. 22", "x22"
-        else if ((c == u'/' || c == u';' || c == u',') && digits.size() >= 8)
-            break; // a second number: "(11) 3333-4444 / 3333-5555"
+        else if ((c == u'/' || c == u';' || c == u',' || c == u'(') && digits.size() >= 8)
+            break; // a second number: "(11) 3333-4444 / 3333-5555", "… (11) 3333-5555"
     }
     // "00" is how a number abroad is dialled from Brazil.
     if (!international && digits.startsWith(u"00")) {

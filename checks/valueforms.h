@@ -22,6 +22,11 @@ enum class ValueForm
     Secret,
 };
 
+// In the three forms below, a digit of another script ("１２") counts as
+// its ASCII digit and a full-width letter or sign as its ASCII one; a dash
+// of any kind counts as a hyphen, and invisible marks (a soft hyphen, a
+// zero-width space) as blanks.
+
 // The CNPJ as the program stores it: dots, slashes, hyphens and blanks
 // dropped wherever they are, a..z upper-cased. Anything else is kept, for
 // the check to point at.
@@ -32,7 +37,8 @@ QString cepForStorage(const QString& text);
 // "+55 (11) 3333-4444", "0 11 3333-4444", "(011) 3333-4444",
 // "0 21 11 3333-4444" (a carrier's code), "(11) 3456-7890 r.22" and
 // "ramal 22" all keep "1133334444"-like digits. An extension begins at the
-// first letter after a digit. What cannot be a number keeps all its
+// first letter after a digit, a second number at a slash, semicolon, comma
+// or parenthesis after eight digits. What cannot be a number keeps all its
 // digits (the check says why it is wrong).
 QString telephoneForStorage(const QString& text);
 

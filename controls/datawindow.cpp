@@ -1,5 +1,6 @@
 #include "controls/datawindow.h"
 
+#include "checks/valueforms.h"
 #include "controls/dbcheckbox.h"
 #include "controls/dbedit.h"
 #include "controls/guard.h"
@@ -91,6 +92,7 @@ void DataWindow::showHintOf(QWidget* control)
     if (auto* list = qobject_cast<QComboBox*>(control->parentWidget()))
         control = list;
     m_hintOf = control;
+    m_refusalShown = false;
     const QString hint = control->accessibleDescription();
     hintText->setText(hint);
     hintText->setAccessibleName(hint.isEmpty() ? QStringLiteral("Dica")
@@ -98,18 +100,25 @@ void DataWindow::showHintOf(QWidget* control)
     hintMark->setVisible(!control->property("hintReason").toString().isEmpty());
 }
 
-void DataWindow::showRefused(DBEdit* field)
+void DataWindow::showRefused(QWidget* control, const Field& field)
 {
-    // Only the column's own limit: a picker's field takes names longer
-    // than its code, and says nothing of them.
-    if (!field->validator())
-        return;
     QApplication::beep();
-    m_hintOf = field;
+    m_hintOf = control;
+    m_refusalShown = true;
+    // Named as its label names it.
+    const QString name =
+        control->accessibleName().isEmpty() ? field.DisplayLabel() : control->accessibleName();
+    // The punctuation of a CNPJ, a CEP or a telephone is not kept: what is
+    // counted is not what the field shows.
+    const QString counted = valueFormOf(field.FieldName()) == ValueForm::AsTyped ||
+                                    valueFormOf(field.FieldName()) == ValueForm::Secret
+                                ? QString()
+                                : QStringLiteral(" sem a pontuação");
     const QString said =
-        QStringLiteral("%1 cabe em %2 caracteres: o que passaria disso não entrou.")
-            .arg(field->field()->DisplayLabel())
-            .arg(field->field()->Size());
+        QStringLiteral("%1 cabe em %2 caracteres%3: o que passaria disso não entrou.")
+            .arg(name)
+            .arg(field.Size())
+            .arg(counted);
     hintText->setText(said);
     hintText->setAccessibleName(QStringLiteral("Dica: ") + said);
     hintMark->setVisible(true);
@@ -124,7 +133,11 @@ void DataWindow::readHint()
             m_hintOf->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (control)
+    // The reason a keystroke was just refused stays to be read.
+    QWidget* shown = control;
+    if (auto* list = control ? qobject_cast<QComboBox*>(control->parentWidget()) : nullptr)
+        shown = list;
+    if (control && !(m_refusalShown && shown == m_hintOf))
         showHintOf(control);
     if (hintText->text().isEmpty())
         hintText->setAccessibleName(QStringLiteral("Dica: este campo não tem dica."));
@@ -183,13 +196,23 @@ DBEdit* DataWindow::edit(const char* column, const char* name, bool readOnly,
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(readOnly);
     WindowParts::showWhole(e, content, e->field()->Size());
-    connect(e, &QLineEdit::inputRejected, this, [this, e] { showRefused(e); });
-    // After a refusal, the next change brings the field's own hint back.
-    connect(e, &QLineEdit::textEdited, this, [this, e] {
-        if (m_hintOf == e)
-            showHintOf(e);
-    });
+    saysWhyRefused(e, e, *e->field());
     return e;
+}
+
+void DataWindow::saysWhyRefused(QLineEdit* editor, QWidget* control, const Field& field)
+{
+    connect(editor, &QLineEdit::inputRejected, this, [this, editor, control, &field] {
+        // Only the column's own limit: a picker's field takes names longer
+        // than its code, and says nothing of them.
+        if (editor->validator())
+            showRefused(control, field);
+    });
+    // After a refusal, the next change brings the field's own hint back.
+    connect(editor, &QLineEdit::textEdited, this, [this, control] {
+        if (m_hintOf == control && m_refusalShown)
+            showHintOf(control);
+    });
 }
 
 DBCheckBox* DataWindow::checkBox(const char* column, const char* name, const QString& caption)
@@ -203,6 +226,8 @@ DBComboBox* DataWindow::comboBox(const char* column, const char* name, DBComboBo
 {
     auto* c = new DBComboBox(m_source, QString::fromLatin1(column), style, grDados);
     c->setObjectName(QString::fromLatin1(name));
+    if (c->lineEdit())
+        saysWhyRefused(c->lineEdit(), c, *c->field());
     return c;
 }
 

@@ -13,6 +13,8 @@ class DataSource;
 class DBCheckBox;
 class DBEdit;
 class DBText;
+class Field;
+class QLineEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -99,9 +101,10 @@ protected:
 
 private:
     void showHintOf(QWidget* control);
-    // A keystroke or paste the field refused, for going past its column:
-    // a beep, and why in the hint line.
-    void showRefused(DBEdit* field);
+    // A keystroke or paste `control` refused, for going past the column of
+    // `field`: a beep, and why in the hint line, where F1 reads it.
+    void showRefused(QWidget* control, const Field& field);
+    void saysWhyRefused(QLineEdit* editor, QWidget* control, const Field& field);
     int buttonsHeight() const;
     QSize wantedSize() const;
     void fitToScreen();
@@ -109,5 +112,6 @@ private:
     DataSource* m_source;
     WindowParts::FieldRows m_rows;
     int m_width = 0;
-    QPointer<QWidget> m_hintOf; // the control whose hint is shown
+    QPointer<QWidget> m_hintOf;  // the control whose hint is shown
+    bool m_refusalShown = false; // the hint line says why m_hintOf refused a keystroke
 };

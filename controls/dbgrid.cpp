@@ -154,6 +154,12 @@ DBGrid::DBGrid(DataSource* source, const QStringList& fieldNames, QWidget* paren
         verticalHeader()->viewport()->update();
         describeCurrentRow();
     });
+    // A row put right (or wrong) where it stands: its hint changes under the
+    // same current row.
+    connect(m_model->dataSet(), &RecordSet::rowChanged, this, [this](int row) {
+        if (row == m_model->dataSet()->RecNo())
+            describeCurrentRow();
+    });
     connect(m_model->dataSet(), &RecordSet::stateChanged, verticalHeader()->viewport(),
             qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this,
@@ -168,6 +174,12 @@ DBGrid::DBGrid(DataSource* source, const QStringList& fieldNames, QWidget* paren
 void DBGrid::setRowHint(std::function<QString(int row)> hint)
 {
     m_model->setRowHint(std::move(hint));
+    describeCurrentRow();
+}
+
+void DBGrid::rowHintsChanged()
+{
+    verticalHeader()->viewport()->update();
     describeCurrentRow();
 }
 

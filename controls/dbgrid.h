@@ -61,6 +61,8 @@ public:
     // The current row's hint is also the grid's accessible description, and
     // F1 shows it beside the row, for those who do not point at the mark.
     void setRowHint(std::function<QString(int row)> hint);
+    // The rows' hints may say otherwise now (the reference lists were read).
+    void rowHintsChanged();
     // Narrows every column to its title (a grid to find a row by, beside
     // another); the width the grid needs to show them all.
     int fitColumnsToTitles();

@@ -1,10 +1,9 @@
 #include "controls/rowhint.h"
 
+#include "controls/dbgrid.h"
 #include "data/recordset.h"
 
-#include <QHeaderView>
 #include <QStringList>
-#include <QTableView>
 
 QString rowHint(const RecordSet* set, int row,
                 std::initializer_list<std::pair<const char*, FieldCheck>> checks)
@@ -19,7 +18,7 @@ QString rowHint(const RecordSet* set, int row,
     return reasons.join(QLatin1Char('\n'));
 }
 
-void repaintRowHintsOnceRead(QTableView* grid)
+void repaintRowHintsOnceRead(DBGrid* grid)
 {
-    ReferenceData::whenRead(grid, [grid] { grid->verticalHeader()->viewport()->update(); });
+    ReferenceData::whenRead(grid, [grid] { grid->rowHintsChanged(); });
 }

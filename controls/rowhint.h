@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-class QTableView;
+class DBGrid;
 class RecordSet;
 
 // What the checks find wrong with a row of `set`: for each (column, check)
@@ -15,6 +15,7 @@ QString rowHint(const RecordSet* set, int row,
                 std::initializer_list<std::pair<const char*, FieldCheck>> checks);
 
 // Reads the reference lists in the background and then repaints `grid`'s
-// row indicator, whose hints check codes against them once read
-// (checkIbgeCodeOnceRead): the list's first paint does not wait for them.
-void repaintRowHintsOnceRead(QTableView* grid);
+// row indicator and describes its current row again, whose hints check
+// codes against them once read (checkIbgeCodeOnceRead): the list's first
+// paint does not wait for them.
+void repaintRowHintsOnceRead(DBGrid* grid);

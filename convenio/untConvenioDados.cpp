@@ -84,7 +84,6 @@ TfrmConvenioDados::TfrmConvenioDados(QWidget* parent)
                      edit("BCVCONVENIOAPIID", "dbApiID", false, Content::Code), 1);
     dbApiKey = r7.add(QStringLiteral("API Key"),
                       edit("BCVCONVENIOAPIKEY", "dbApiKey", false, Content::Code), 1);
-    // Shown in plain text, like every other field.
     // A credential: shown only while its button is held down (by the mouse
     // or the space bar).
     btnMostrarSecret = new QToolButton(grDados);

@@ -10,6 +10,7 @@
 #include "checks/fieldchecks.h"
 #include "conta/untConta.h"
 #include "conta/untContaDados.h"
+#include "controls/dbcombobox.h"
 #include "controls/dbedit.h"
 #include "controls/dbgrid.h"
 
@@ -18,6 +19,7 @@
 #include <QCompleter>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -194,6 +196,17 @@ void TestFieldHints::accountBankPicker()
         QCOMPARE(hintOf(d, d->dbCodBanco), QString());
         retype(d->dbCodBanco, u"998"_s);
         QVERIFY(!hintOf(d, d->dbCodBanco).isEmpty());
+
+        // A list typed into says why it refused a keystroke too, naming
+        // the field by its label.
+        QLineEdit* tipo = d->dbTipo->lineEdit();
+        retype(tipo, u"POUPANCA"_s);
+        QTest::keyClick(tipo, Qt::Key_S);
+        QCOMPARE(tipo->text(), u"POUPANCA"_s);
+        QCOMPARE(d->hintText->text(),
+                 u"Tipo Conta cabe em 8 caracteres: o que passaria disso não entrou."_s);
+        QTest::keyClick(tipo, Qt::Key_Backspace);
+        QCOMPARE(d->hintText->text(), d->dbTipo->accessibleDescription());
         d->btnCancelar->click();
     });
     list->btnIncluir->click();
@@ -280,9 +293,16 @@ void TestFieldHints::focusedHintShownAndReadByKeyboard()
         QTest::keyClick(d->dbCNPJ, Qt::Key_End);
         QTest::keyClick(d->dbCNPJ, Qt::Key_9);
         QCOMPARE(d->dbCNPJ->text(), u"11222333000181"_s);
-        QVERIFY2(d->hintText->text().contains(u"cabe em 14 caracteres"_s),
+        QVERIFY2(d->hintText->text().contains(u"CNPJ cabe em 14 caracteres sem a pontuação"_s),
                  qPrintable(d->hintText->text()));
         QVERIFY(d->hintText->accessibleName().contains(u"cabe em 14 caracteres"_s));
+        // F1 reads why, not the field's own hint.
+        QTest::keyClick(d->dbCNPJ, Qt::Key_F1);
+        QTRY_COMPARE(QApplication::focusWidget(), d->hintText);
+        QVERIFY2(d->hintText->accessibleName().contains(u"cabe em 14 caracteres"_s),
+                 qPrintable(d->hintText->accessibleName()));
+        QTest::keyClick(d->hintText, Qt::Key_F1);
+        QTRY_COMPARE(QApplication::focusWidget(), d->dbCNPJ);
         QTest::keyClick(d->dbCNPJ, Qt::Key_Backspace);
         QCOMPARE(d->hintText->text(), hintOf(d, d->dbCNPJ));
         d->btnCancelar->click();
@@ -311,6 +331,22 @@ void TestFieldHints::listsMarkUnknownCodesOnceRead()
                      .toString()
                      .contains(u"Nenhum banco conhecido tem o código 999"_s),
                  qPrintable(contaRows->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString()));
+    // The current rows are described as they are marked.
+    QTRY_VERIFY2(cedentes->RxDBGrid1->accessibleDescription().contains(u"3599990"_s),
+                 qPrintable(cedentes->RxDBGrid1->accessibleDescription()));
+    QTRY_VERIFY2(contas->RxDBGrid1->accessibleDescription().contains(u"999"_s),
+                 qPrintable(contas->RxDBGrid1->accessibleDescription()));
+
+    // Put right in its window, the row is described anew.
+    onModal([&](QWidget* modal) {
+        auto* d = dataWindow<TfrmCedenteDados>(modal);
+        QVERIFY(d);
+        retype(d->dbCodIBGECidade, u"3550308"_s);
+        d->btnGravar->click();
+    });
+    cedentes->btnAltera->click();
+    QCOMPARE(text(u"select BCECODIBGECIDADE from BoletoCedente"_s), u"3550308"_s);
+    QCOMPARE(cedentes->RxDBGrid1->accessibleDescription(), QString());
 }
 
 QTEST_MAIN(TestFieldHints)

@@ -140,6 +140,11 @@ void TestFieldChecks::cnpjForStorage_data()
     QTest::newRow("numeric") << u" 00.000.000/0001 91 "_s << u"00000000000191"_s;
     QTest::newRow("alphanumeric") << u"12.abc.345/01de-35"_s << u"12ABC34501DE35"_s;
     QTest::newRow("bare") << u"12ABC34501DE35"_s << u"12ABC34501DE35"_s;
+    // As an input method or a copied document gives them.
+    QTest::newRow("full-width") << u"１１．２２２．３３３／０００１－８１"_s << u"11222333000181"_s;
+    QTest::newRow("full-width letters") << u"12ａｂｃ34501ＤＥ35"_s << u"12ABC34501DE35"_s;
+    QTest::newRow("other dashes, a soft hyphen, a zero-width space")
+        << u"11.222\u2011333/0001\u201381\u00AD\u200B"_s << u"11222333000181"_s;
 }
 
 void TestFieldChecks::cnpjForStorage()
@@ -212,6 +217,12 @@ void TestFieldChecks::telephone_data()
         << u"0032 2 123 45 67"_s << u"+3221234567"_s << u"outro país"_s;
     QTest::newRow("second number without DDD")
         << u"(11) 3333-4444 / 3333-5555"_s << u"1133334444"_s << QString();
+    QTest::newRow("second number in parentheses")
+        << u"(11) 3333-4444 (11) 3333-5555"_s << u"1133334444"_s << QString();
+    // Not dropped as if they were no digits.
+    QTest::newRow("full-width") << u"（１１）９８７６５－４３２１"_s << u"11987654321"_s
+                                << QString();
+    QTest::newRow("Arabic-Indic digits") << u"(١١) ٣٤٥٦-٧٨٩٠"_s << u"1134567890"_s << QString();
 }
 
 void TestFieldChecks::telephone()
@@ -235,6 +246,9 @@ void TestFieldChecks::columnForms()
     QCOMPARE(valueFormOf(u"CNPJ"), ValueForm::AsTyped); // the company's, never written
     QCOMPARE(valueFormOf(u"BCERAZAO"), ValueForm::AsTyped);
     QCOMPARE(inForm(ValueForm::Cep, u" 01.310-100 "_s), u"01310100"_s);
+    QCOMPARE(inForm(ValueForm::Cep, u"０１３１０－１００"_s), u"01310100"_s);
+    QCOMPARE(inForm(ValueForm::Cep, u"01310\u2013100"_s), u"01310100"_s);
+    QCOMPARE(checkCep(u"01310\u2013100"_s), QString());
     QCOMPARE(inForm(ValueForm::Secret, u" a-b.c "_s), u" a-b.c "_s);
 }
 
@@ -496,11 +510,22 @@ void TestFieldChecks::whichListIsRead_data()
     QTest::newRow("later, cut short")
         << u"municipios.csv"_s << later("municipios.csv") + "3304557;Rio de Janeiro\n"
         << false << u"esperados 3 campos"_s << qsizetype(5571);
+    QTest::newRow("later, its last line cut")
+        << u"bancos.csv"_s << later("bancos.csv") + "741;Banco Ribeir" << false << u"última linha"_s
+        << qsizetype(-1);
     QTest::newRow("later, another header")
         << u"bancos.csv"_s << later("bancos.csv").replace("codigo;nome", "code;name") << false
         << u"codigo;nome"_s << qsizetype(-1);
     QTest::newRow("later bank list")
         << u"bancos.csv"_s << later("bancos.csv") << true << QString() << qsizetype(-1);
+    // Opened and saved by a spreadsheet: "001" became "1", the accents
+    // went into the Windows code page.
+    QTest::newRow("later, codes without their zeros")
+        << u"bancos.csv"_s << later("bancos.csv").replace("\n001;", "\n1;") << false
+        << u"3 dígitos"_s << qsizetype(-1);
+    QTest::newRow("later, not UTF-8")
+        << u"municipios.csv"_s << QString::fromUtf8(later("municipios.csv")).toLatin1() << false
+        << u"UTF-8"_s << qsizetype(5571);
 }
 
 void TestFieldChecks::whichListIsRead()
