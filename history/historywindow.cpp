@@ -27,7 +27,8 @@
 
 namespace {
 
-// A time of the log as people read it, in either SQL dialect.
+// A time of the log as people read it, in either SQL dialect. (Named as
+// its column, it hides it from an unqualified "order by".)
 QString shownTimeSql(const char* column)
 {
     const QString c = QLatin1String(column);
@@ -273,8 +274,8 @@ void HistoryWindow::refresh()
     m_rows->Close();
     m_rows->SetSQL(QStringLiteral("select first %1 BOPCODIGO, %2 as BOPENVIADO, BOPOPERACAO, "
                                   "BOPSITUACAO, BOPREGISTRO, BOPUSUARIO, BOPESTACAO, "
-                                  "BOPIDPLATAFORMA from BoletoOperacao where %3 order by "
-                                  "BOPCODIGO desc")
+                                  "BOPIDPLATAFORMA from BoletoOperacao o where %3 order by "
+                                  "o.BOPENVIADO desc, o.BOPCODIGO desc")
                        .arg(QString::number(maxRows), shownTimeSql("BOPENVIADO"),
                             where.join(QStringLiteral(" and "))));
     for (const auto& [name, value] : params)

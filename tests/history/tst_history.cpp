@@ -1,0 +1,223 @@
+// The log of platform operations as users read it: a record's "Histórico"
+// answers who registered it, when, from where, what was sent and what came
+// back; "Histórico da Plataforma" filters every operation; an operation of
+// unknown outcome is marked settled only after a question, and that is
+// logged too.
+#include "cedente/untCedente.h"
+#include "controls/dbgrid.h"
+#include "controls/findbar.h"
+#include "history/historywindow.h"
+#include "platform/operationlog.h"
+#include "support/guitestbase.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+class TestHistory : public GuiTestBase
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void recordHistoryAnswersWhoWhenWhatAndWhatCameBack();
+    void everyOperationFilteredByStateUserAndWorkstation();
+    void settlingAsksAndIsLogged();
+
+private:
+    // Writes a row as another workstation would have left it.
+    qint64 logOf(qint64 key, const QString& state, const QString& user, const QString& workstation);
+    QList<qint64> shownIds(HistoryWindow& window);
+};
+
+namespace {
+const QString cnpjAlfa = u"11222333000181"_s;
+}
+
+void TestHistory::initTestCase()
+{
+    QVERIFY(prepareCertificates());
+    createDatabase(u"history"_s);
+    m_admin.execute(u"insert into usuarios (CODIGO, NOME, SENHA) values ('1', 'Ana', '1234')"_s,
+                    {});
+}
+
+void TestHistory::init()
+{
+    REQUIRE_TEST_SERVER();
+    emptyTables({u"BoletoCedente"_s});
+    QVERIFY(startSimulator());
+    startTest();
+    m_dm->qrUsuario->ParamByName(u"xSenha"_s).SetAsString(u"1234"_s);
+    m_dm->qrUsuario->Open();
+    const QString address = u"'Rua A', '100', 'Centro', '01001000', '3550308'"_s;
+    for (const auto& [codigo, razao, cnpj] :
+         {std::tuple{1, "Alfa", cnpjAlfa}, std::tuple{2, "Beta", u"22333444000181"_s}})
+        m_admin.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, "
+                        u"BCELOGRADOURO, BCENUMERO, BCEBAIRRO, BCECEP, BCECODIBGECIDADE) "
+                        u"values (%1, '%2', '%3', "_s.arg(codigo)
+                                .arg(QLatin1String(razao), cnpj) +
+                            address + u")"_s,
+                        {});
+}
+
+void TestHistory::cleanup()
+{
+    endTest();
+}
+
+qint64 TestHistory::logOf(qint64 key, const QString& state, const QString& user,
+                          const QString& workstation)
+{
+    OperationLog log(m_admin);
+    LoggedOperation o;
+    o.operation = u"Registrar Cedente"_s;
+    o.method = u"POST"_s;
+    o.table = u"BoletoCedente"_s;
+    o.key = key;
+    o.record = u"Cedente %1"_s.arg(key);
+    o.user = user;
+    o.workstation = workstation;
+    o.request = u"{}"_s;
+    const qint64 id = log.begin(o);
+    if (state != OperationState::sent())
+        log.complete(id, state, u"{\"_status\":\"erro\"}"_s);
+    return id;
+}
+
+QList<qint64> TestHistory::shownIds(HistoryWindow& window)
+{
+    QList<qint64> ids;
+    QAbstractItemModel* model = window.grid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        ids << model->index(row, 0).data().toLongLong();
+    return ids;
+}
+
+void TestHistory::recordHistoryAnswersWhoWhenWhatAndWhatCameBack()
+{
+    auto* list = listWindow<TfrmCedente>();
+    m_dialogs->expectNotice(u"Empresa Cadastrada com Sucesso.\rID: 1"_s);
+    list->btnRegistrar->click();
+    VERIFY_DIALOGS(*m_dialogs);
+    const qint64 other = logOf(2, OperationState::refused(), u"Bia"_s, u"CAIXA-02"_s);
+
+    bool seen = false;
+    onModal([&](QWidget* modal) {
+        auto* window = qobject_cast<HistoryWindow*>(modal);
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), u"Histórico - Cedente 1"_s);
+        const QList<qint64> ids = shownIds(*window);
+        QCOMPARE(ids.size(), 1); // not Beta's
+        QVERIFY(!ids.contains(other));
+        const QString detail = window->txtDetalhe->toPlainText();
+        for (const QString& part :
+             {u"Registrar Cedente (POST)"_s, u"Pedida por Ana, na estação "_s,
+              OperationLog::workstationName(), u"Situação: Gravado"_s, u"ID na plataforma: 1"_s,
+              cnpjAlfa, u"\"_status\":\"sucesso\""_s})
+            QVERIFY2(detail.contains(part), qPrintable(part + u" not in:\n"_s + detail));
+        // The beneficiary's token is the platform's secret to it.
+        const QString token = text(u"select BCETOKEN from BoletoCedente where BCECODIGO = 1"_s);
+        QVERIFY(!token.isEmpty());
+        QVERIFY2(!detail.contains(token), qPrintable(detail));
+        QVERIFY(!window->btnResolver->isEnabled());
+        // Read only, and found as the lists find.
+        QVERIFY(window->grid->isReadOnly());
+        window->findBar->setFocus();
+        QTest::keyClicks(window->findBar, u"xyz-nada"_s);
+        QCOMPARE(window->findBar->status()->text(), u"Não encontrado"_s);
+        seen = true;
+        window->btnFechar->click();
+    });
+    list->btnHistorico->click();
+    QVERIFY(seen);
+}
+
+void TestHistory::everyOperationFilteredByStateUserAndWorkstation()
+{
+    const qint64 sent = logOf(1, OperationState::sent(), u"Ana"_s, u"CAIXA-01 (ana)"_s);
+    const qint64 refused = logOf(1, OperationState::refused(), u"Bia"_s, u"CAIXA-02 (bia)"_s);
+    const qint64 accepted = logOf(2, OperationState::accepted(), u"Bia"_s, u"CAIXA-01 (bia)"_s);
+    const qint64 old = logOf(2, OperationState::refused(), u"Ana"_s, u"CAIXA-01 (ana)"_s);
+    m_admin.execute(u"update BoletoOperacao set BOPENVIADO = BOPENVIADO - 90 where BOPCODIGO = ?"_s,
+                    {SqlValue::fromInteger(old)});
+
+    HistoryWindow window(m_main.get(), *m_dm);
+    QCOMPARE(window.windowTitle(), u"Histórico da Plataforma"_s);
+    // The last 30 days, newest first.
+    QCOMPARE(shownIds(window), (QList<qint64>{accepted, refused, sent}));
+
+    // Those whose result is not known to be in the record.
+    window.cbSituacao->setCurrentIndex(1);
+    QCOMPARE(shownIds(window), (QList<qint64>{accepted, sent}));
+    window.cbSituacao->setCurrentText(OperationState::refused());
+    QCOMPARE(shownIds(window), (QList<qint64>{refused}));
+    window.cbSituacao->setCurrentIndex(0);
+
+    retype(window.edtUsuario, u"bia"_s);
+    emit window.edtUsuario->editingFinished();
+    QCOMPARE(shownIds(window), (QList<qint64>{accepted, refused}));
+    retype(window.edtEstacao, u"caixa-01"_s);
+    emit window.edtEstacao->editingFinished();
+    QCOMPARE(shownIds(window), (QList<qint64>{accepted}));
+    // A quote typed in a filter is a quote searched for.
+    retype(window.edtEstacao, u"' or 1=1 --"_s);
+    emit window.edtEstacao->editingFinished();
+    QCOMPARE(shownIds(window), QList<qint64>());
+    QCOMPARE(window.txtDetalhe->toPlainText(), u"Nenhuma operação com estes filtros."_s);
+
+    retype(window.edtUsuario, QString());
+    retype(window.edtEstacao, QString());
+    window.dtDe->setDate(QDate::currentDate().addDays(-120));
+    emit window.dtDe->editingFinished();
+    QCOMPARE(shownIds(window), (QList<qint64>{accepted, refused, sent, old}));
+    QCOMPARE(window.lblTotal->text(), u"4 operações"_s);
+}
+
+void TestHistory::settlingAsksAndIsLogged()
+{
+    const qint64 open = logOf(1, OperationState::noAnswer(), u"Bia"_s, u"CAIXA-02 (bia)"_s);
+    HistoryWindow window(m_main.get(), *m_dm, u"BoletoCedente"_s, 1, u"Cedente 1"_s);
+    QCOMPARE(shownIds(window), QList<qint64>{open});
+    QVERIFY(window.btnResolver->isEnabled());
+
+    // "No" leaves it as it was.
+    m_dialogs->expectQuestion(u"Marcar como Resolvida"_s, QString(), false);
+    window.btnResolver->click();
+    QVERIFY(m_dialogs->shown.last().text.contains(u"Confira no painel da plataforma"_s));
+    m_dialogs->clear();
+    QCOMPARE(OperationLog(m_admin).row(open).state, OperationState::noAnswer());
+
+    m_dialogs->expectQuestion(u"Marcar como Resolvida"_s, QString(), true);
+    window.btnResolver->click();
+    m_dialogs->clear();
+    const LoggedOperation settled = OperationLog(m_admin).row(open);
+    QCOMPARE(settled.state, OperationState::settled());
+    QVERIFY(settled.note.contains(u"Ana"_s));
+    // The marking is an operation of its own, newest first, and shown.
+    const QList<qint64> ids = shownIds(window);
+    QCOMPARE(ids.size(), 2);
+    QCOMPARE(ids[1], open);
+    const LoggedOperation mark = OperationLog(m_admin).row(ids[0]);
+    QCOMPARE(mark.operation, u"Marcar como resolvida"_s);
+    QCOMPARE(mark.user, u"Ana"_s);
+    QVERIFY(mark.request.contains(QString::number(open)));
+    QVERIFY(!window.btnResolver->isEnabled());
+
+    // A registration of the record goes out again.
+    auto* list = listWindow<TfrmCedente>();
+    m_dialogs->expectNotice(u"Empresa Cadastrada com Sucesso.\rID: 1"_s);
+    list->btnRegistrar->click();
+    VERIFY_DIALOGS(*m_dialogs);
+}
+
+QTEST_MAIN(TestHistory)
+#include "tst_history.moc"
