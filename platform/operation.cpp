@@ -141,6 +141,11 @@ bool storeKeptResultOf(Tdm& dm, UserNotices& notices, const PlatformOperation& o
     return true;
 }
 
+// Firebird's codes for a table the database lacks, and for a statement the
+// user has no right to run.
+constexpr long tableUnknown = 335544580;
+constexpr long noPermission = 335544352;
+
 // What identifies the record in the log: its identifying columns as they
 // are sent, one "COLUMN=value" a line.
 QString identityOf(const PlatformOperation& op)
@@ -254,10 +259,22 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
         if (operation.method == QLatin1String("POST"))
             stopIfRegisteredBefore(notices, log, operation, entry);
         logRow = log.begin(entry);
-    } catch (const Failure& e) {
+    } catch (const DatabaseError& e) {
+        QString why = e.message();
+        if (e.hasCode(tableUnknown))
+            why = QStringLiteral("O banco de dados não tem a tabela BoletoOperacao, onde as "
+                                 "operações são anotadas. O administrador a acrescenta rodando "
+                                 "scripts/create-database (sem --new) neste banco de dados.");
+        else if (e.hasCode(noPermission))
+            why = QStringLiteral("O usuário %1 não tem permissão de gravar na tabela "
+                                 "BoletoOperacao, onde as operações são anotadas. O administrador "
+                                 "a dá rodando scripts/create-database de novo, ou com GRANT "
+                                 "SELECT, INSERT, UPDATE.\r\r")
+                      .arg(dm.BcoDados.User()) +
+                  e.message();
         throw Failure(QStringLiteral("Nada foi enviado à plataforma: a operação não pôde ser "
-                                     "anotada no registro de operações do banco de dados.\r") +
-                      e.message());
+                                     "anotada no registro de operações do banco de dados.\r\r") +
+                      why);
     }
 
     const QString body = RequestObject(operation.requestMembers).bodyText();

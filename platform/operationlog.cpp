@@ -96,7 +96,13 @@ QString shownLogTime(const QString& stored)
 
 QString OperationLog::workstationName()
 {
-    return QSysInfo::machineHostName();
+    // Several people may work on one computer (a terminal server), each
+    // with results kept for them alone: the computer and the system's user.
+    QString user = qEnvironmentVariable("USERNAME"); // Windows
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USER");
+    const QString host = QSysInfo::machineHostName();
+    return user.isEmpty() ? host : QStringLiteral("%1 (%2)").arg(host, user);
 }
 
 qint64 OperationLog::begin(const LoggedOperation& op)

@@ -111,7 +111,8 @@ public:
     static constexpr int requestLength = 4000;
     static constexpr int answerLength = 8000;
 
-    // This workstation's name, as the log writes it.
+    // This workstation's name, as the log writes it: the computer's name
+    // and the system's user, "CAIXA-01 (ana)".
     static QString workstationName();
 
 private:

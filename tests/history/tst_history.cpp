@@ -31,6 +31,8 @@ private slots:
     void recordHistoryAnswersWhoWhenWhatAndWhatCameBack();
     void everyOperationFilteredByStateUserAndWorkstation();
     void settlingAsksAndIsLogged();
+    void nothingIsSentWithoutItsLogRow_data();
+    void nothingIsSentWithoutItsLogRow();
 
 private:
     // Writes a row as another workstation would have left it.
@@ -217,6 +219,48 @@ void TestHistory::settlingAsksAndIsLogged()
     m_dialogs->expectNotice(u"Empresa Cadastrada com Sucesso.\rID: 1"_s);
     list->btnRegistrar->click();
     VERIFY_DIALOGS(*m_dialogs);
+}
+
+void TestHistory::nothingIsSentWithoutItsLogRow_data()
+{
+    QTest::addColumn<bool>("withoutLog"); // else the log refuses the row
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a database without the log") << true << u"não tem a tabela BoletoOperacao"_s;
+    QTest::newRow("the log refuses the row") << false << u"CK_RECUSA"_s;
+}
+
+void TestHistory::nothingIsSentWithoutItsLogRow()
+{
+    QFETCH(bool, withoutLog);
+    QFETCH(QString, told);
+    Connection other;
+    if (withoutLog) {
+        // A database set up before the log existed (its table cannot be
+        // dropped where other attachments have used it).
+        const QString path = m_server.createDatabase(other, u"withoutlog"_s);
+        other.execute(u"drop table BoletoOperacao"_s, {});
+        other.execute(u"insert into BoletoCedente (BCECODIGO, BCERAZAO, BCECNPJ, BCELOGRADOURO, "
+                      u"BCENUMERO, BCEBAIRRO, BCECEP, BCECODIBGECIDADE) values (1, 'Alfa', ?, "
+                      u"'Rua A', '100', 'Centro', '01001000', '3550308')"_s,
+                      {SqlValue::fromText(cnpjAlfa)});
+        m_dm->BcoDados.Disconnect();
+        m_server.useDatabase(*m_dm, path);
+    } else {
+        m_server.attach(other, m_path);
+        other.execute(
+            u"alter table BoletoOperacao add constraint CK_RECUSA check (BOPCODIGO < 0)"_s, {});
+    }
+    auto* list = listWindow<TfrmCedente>();
+    m_dialogs->expectError(u"Nada foi enviado à plataforma"_s);
+    list->btnRegistrar->click();
+    if (!withoutLog)
+        other.execute(u"alter table BoletoOperacao drop constraint CK_RECUSA"_s, {});
+    VERIFY_DIALOGS(*m_dialogs);
+    QVERIFY2(m_dialogs->shown[0].text.contains(told), qPrintable(m_dialogs->shown[0].text));
+    QCOMPARE(m_sim->log().size(), 0);
+    QCOMPARE(queryNumber(other, u"select count(*) from BoletoCedente where BCECODIGO = 1 and "
+                                u"BCEIDCEDENTE is null"_s),
+             1);
 }
 
 QTEST_MAIN(TestHistory)

@@ -1,8 +1,9 @@
 // The second program of tst_nothinglost: runs one platform operation as its
 // window would, waiting as long as the database makes it wait, so that the
 // test can end it between the platform's reply and the save.
-//   platformclient DATABASE-PATH URL CA-FILE JOURNAL-FILE OPERATION
-// Prints what the user would be shown.
+//   platformclient DATABASE-PATH URL CA-FILE JOURNAL-FILE OPERATION [LOCK-SECONDS]
+// Prints what the user would be shown. LOCK-SECONDS (120 unless given) is
+// how long it waits for a row another transaction holds.
 #include "data/errors.h"
 #include "platform/curltransport.h"
 #include "platform/keptresults.h"
@@ -17,14 +18,15 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6) {
-        std::fprintf(stderr, "usage: platformclient DATABASE-PATH URL CA-FILE JOURNAL OPERATION\n");
+    if (args.size() != 6 && args.size() != 7) {
+        std::fprintf(stderr, "usage: platformclient DATABASE-PATH URL CA-FILE JOURNAL OPERATION "
+                             "[LOCK-SECONDS]\n");
         return 2;
     }
     RecordingNotices notices;
     Tdm dm(&notices);
     TestServer::fromEnvironment().useDatabase(dm, args[1]);
-    dm.BcoDados.setLockTimeout(120);
+    dm.BcoDados.setLockTimeout(args.size() == 7 ? args[6].toInt() : 120);
     dm.platform.url = args[2];
     CurlTransport transport(args[3]);
     dm.setTransport(&transport);

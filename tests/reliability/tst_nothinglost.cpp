@@ -14,6 +14,7 @@
 #include "data/errors.h"
 #include "platform/curltransport.h"
 #include "platform/keptresults.h"
+#include "platform/operationlog.h"
 #include "platform/pendingresults.h"
 #include "reliability/nothinglost.h"
 #include "support/login.h"
@@ -170,6 +171,8 @@ private slots:
     void databaseFaultBetweenReplyAndSave();
     void programEndedBetweenReplyAndSave_data();
     void programEndedBetweenReplyAndSave();
+    void anotherWorkstationDoesNotRegisterAgain_data();
+    void anotherWorkstationDoesNotRegisterAgain();
     void lockedBeneficiaryFromTheWindows();
     void recordChangedMeanwhileKeepsTheResult();
     void aKeyGivenAgainIsAnotherRecord();
@@ -467,6 +470,79 @@ void TestNothingLost::programEndedBetweenReplyAndSave()
              qPrintable(m_dialogs->shown[0].text));
     m_dialogs->clear();
     verifyStored(op);
+}
+
+void TestNothingLost::anotherWorkstationDoesNotRegisterAgain_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("killed"); // while waiting to save; else its save failed
+    for (int o = 0; o < int(lostOperations().size()); ++o)
+        if (QLatin1String(operation(o).method) == u"POST"_s)
+            for (bool killed : {true, false})
+                QTest::addRow("%s, first one %s", operation(o).name,
+                              killed ? "killed" : "closed after its save failed")
+                    << o << killed;
+}
+
+void TestNothingLost::anotherWorkstationDoesNotRegisterAgain()
+{
+    // Workstation A has the platform's success in hand and cannot save it;
+    // then it is gone. Workstation B, another program of another user with
+    // results kept apart, presses the same button.
+    QFETCH(int, index);
+    QFETCH(bool, killed);
+    const LostOperation& op = operation(index);
+    const auto station = [&](QProcess& program, const QString& user, const QString& kept,
+                             int lockSeconds) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"USER"_s, user);
+        environment.insert(u"USERNAME"_s, user);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PLATFORMCLIENT_PATH),
+                      {m_path, m_sim->baseUrl(), m_certificates.file(u"ca.pem"_s), kept,
+                       QString::number(index), QString::number(lockSeconds)});
+        return program.waitForStarted();
+    };
+    RowLock lock;
+    QVERIFY(lock.hold(m_server, m_path, op));
+    QProcess a;
+    QVERIFY(station(a, u"estacao-a"_s, keptResults().path(), killed ? 120 : 1));
+    if (killed) {
+        QVERIFY(QTest::qWaitFor([&] { return !keptResults().entries().empty(); }, 30000));
+        a.kill();
+        QVERIFY(a.waitForFinished(10000));
+    } else {
+        QVERIFY(a.waitForFinished(30000));
+        QVERIFY2(a.readAllStandardOutput().contains("A plataforma aceitou a opera"),
+                 "A was not told its result is kept");
+    }
+    lock.release();
+    QCOMPARE(requestsOf(op).size(), 1);
+    const std::vector<LoggedOperation> rows =
+        OperationLog(m_admin).rowsOf(QLatin1String(op.table), op.key);
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows[0].state, killed ? OperationState::sent() : OperationState::accepted());
+    QVERIFY2(rows[0].workstation.endsWith(u"(estacao-a)"_s), qPrintable(rows[0].workstation));
+
+    QProcess b;
+    QVERIFY(station(b, u"estacao-b"_s, m_work.filePath(u"b.sqlite"_s), 120));
+    QVERIFY(b.waitForFinished(30000));
+    const QString told = QString::fromUtf8(b.readAllStandardOutput());
+    QVERIFY2(told.contains(u"(estacao-a)"_s) && told.contains(u"Nada foi enviado"_s),
+             qPrintable(told));
+    QCOMPARE(requestsOf(op).size(), 1);
+
+    // A's result, stored where it is kept, completes the row.
+    storeKeptResults(*m_dm, m_dialogs.get(), {}, true);
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QVERIFY2(m_dialogs->shown[0].text.startsWith(u"Resultados que a plataforma já tinha dado"_s),
+             qPrintable(m_dialogs->shown[0].text));
+    m_dialogs->clear();
+    verifyStored(op);
+    const LoggedOperation stored = OperationLog(m_admin).row(rows[0].id);
+    QCOMPARE(stored.state, OperationState::stored());
+    QVERIFY(!stored.platformId.isEmpty());
+    QVERIFY(!stored.answer.isEmpty());
 }
 
 void TestNothingLost::lockedBeneficiaryFromTheWindows()
