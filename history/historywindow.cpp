@@ -108,7 +108,15 @@ HistoryWindow::HistoryWindow(QWidget* parent, Tdm& dm, const QString& table, qin
     build(false);
 }
 
-HistoryWindow::~HistoryWindow() = default;
+HistoryWindow::~HistoryWindow()
+{
+    // Hidden by QDialog's destructor, a filter losing the focus would read
+    // the rows again after they are gone.
+    for (QObject* filter :
+         std::initializer_list<QObject*>{cbSituacao, edtUsuario, edtEstacao, dtDe, dtAte})
+        if (filter)
+            disconnect(filter, nullptr, this, nullptr);
+}
 
 void HistoryWindow::build(bool filters)
 {

@@ -135,7 +135,7 @@ void TestHistory::recordHistoryAnswersWhoWhenWhatAndWhatCameBack()
         QVERIFY(window->grid->isReadOnly());
         window->findBar->setFocus();
         QTest::keyClicks(window->findBar, u"xyz-nada"_s);
-        QCOMPARE(window->findBar->status()->text(), u"Não encontrado"_s);
+        QTRY_COMPARE(window->findBar->status()->text(), u"Não encontrado"_s);
         seen = true;
         window->btnFechar->click();
     });
