@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 using namespace bench;
@@ -41,8 +43,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     Options options = parseOptions(argc, argv, 25);
-    if (!options.rest.contains(QStringLiteral("--rows")) && !options.smoke &&
-        options.rows == 100000)
+    // A million rows unless told otherwise.
+    if (!std::any_of(argv, argv + argc,
+                     [](const char* a) { return std::strcmp(a, "--rows") == 0; }))
         options.rows = 1000000;
     if (options.smoke)
         options.rows = 1000;
