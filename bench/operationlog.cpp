@@ -94,7 +94,7 @@ int main(int argc, char** argv)
                 module.BcoDados.query(
                     QStringLiteral("select first 5000 BOPCODIGO, BOPSITUACAO from BoletoOperacao "
                                    "where BOPENVIADO >= current_timestamp - 30 order by "
-                                   "BOPENVIADO desc, BOPCODIGO desc"),
+                                   "BOPENVIADO desc"),
                     {}, {}, [&](const RowView&) { ++n; });
                 if (n == 0)
                     throw std::runtime_error("no recent row");

@@ -282,10 +282,14 @@ void HistoryWindow::refresh()
     m_rows->Close();
     m_rows->SetSQL(QStringLiteral("select first %1 BOPCODIGO, %2 as BOPENVIADO, BOPOPERACAO, "
                                   "BOPSITUACAO, BOPREGISTRO, BOPUSUARIO, BOPESTACAO, "
-                                  "BOPIDPLATAFORMA from BoletoOperacao o where %3 order by "
-                                  "o.BOPENVIADO desc, o.BOPCODIGO desc")
+                                  "BOPIDPLATAFORMA from BoletoOperacao o where %3 order by %4")
                        .arg(QString::number(maxRows), shownTimeSql("BOPENVIADO"),
-                            where.join(QStringLiteral(" and "))));
+                            where.join(QStringLiteral(" and ")),
+                            // A record's few rows are sorted; the whole log is
+                            // walked newest first along the time's index.
+                            m_table.isEmpty() ? QStringLiteral("o.BOPENVIADO desc")
+                                              : QStringLiteral("o.BOPENVIADO desc, "
+                                                               "o.BOPCODIGO desc")));
     for (const auto& [name, value] : params)
         m_rows->ParamByName(name).SetAsString(value);
     if (!m_table.isEmpty())

@@ -200,7 +200,9 @@ std::vector<LoggedOperation> OperationLog::select(const QString& where,
 {
     std::vector<LoggedOperation> rows;
     m_connection.query(
-        QStringLiteral("select %1 from BoletoOperacao where %2 order by BOPCODIGO desc")
+        // "+ 0": a record's few rows are sorted, rather than the whole log
+        // walked in the key's order.
+        QStringLiteral("select %1 from BoletoOperacao where %2 order by BOPCODIGO + 0 desc")
             .arg(columns, where),
         params, {}, [&](const RowView& r) {
             LoggedOperation o;
