@@ -326,13 +326,25 @@ void HistoryWindow::settleCurrent()
         refresh();
         return;
     }
-    if (!dialogs().question(
-            QStringLiteral("Marcar como Resolvida"),
-            QStringLiteral("A operação nº %1 (%2 de %3, %4) está \"%5\": não se sabe se o "
-                           "resultado está no registro. Confira no painel da plataforma antes. "
-                           "Marcada como resolvida, ela deixa de impedir que o registro seja "
-                           "enviado de novo. Marcar?")
-                .arg(QString::number(id), o.operation, o.record, shownLogTime(o.sentAt), o.state)))
+    // An accepted one is known to be on the platform: sent again, the
+    // record would be registered twice.
+    const QString question =
+        o.state == OperationState::accepted()
+            ? QStringLiteral("A plataforma já aceitou a operação nº %1 (%2 de %3, %4; ID na "
+                             "plataforma: %5). O resultado ficou guardado na estação %6 e é "
+                             "gravado no registro quando o programa for aberto lá.\r\r"
+                             "Marcada como resolvida, ela deixa de impedir que o registro seja "
+                             "enviado de novo, e a plataforma o teria duas vezes. Marque somente "
+                             "se o resultado já estiver no registro ou não puder mais ser "
+                             "gravado. Marcar?")
+                  .arg(QString::number(id), o.operation, o.record, shownLogTime(o.sentAt),
+                       o.platformId, o.workstation)
+            : QStringLiteral("A operação nº %1 (%2 de %3, %4) está \"%5\": não se sabe se o "
+                             "resultado está no registro. Confira no painel da plataforma antes. "
+                             "Marcada como resolvida, ela deixa de impedir que o registro seja "
+                             "enviado de novo. Marcar?")
+                  .arg(QString::number(id), o.operation, o.record, shownLogTime(o.sentAt), o.state);
+    if (!dialogs().question(QStringLiteral("Marcar como Resolvida"), question))
         return;
     const QString user =
         m_dm.qrUsuario->Active() ? m_dm.qrUsuarioNOME->AsString() : m_dm.BcoDados.User();
