@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A time of the log as people read it, in either SQL dialect. (Named as
@@ -267,9 +269,12 @@ void HistoryWindow::refresh()
             where << QStringLiteral("BOPESTACAO containing :xEstacao");
             params.emplace_back(QStringLiteral("xEstacao"), edtEstacao->text().trimmed());
         }
+        // Dates given the other way round mean the same days.
+        const QDate from = std::min(dtDe->date(), dtAte->date());
+        const QDate to = std::max(dtDe->date(), dtAte->date());
         where << QStringLiteral("BOPENVIADO >= :xDe") << QStringLiteral("BOPENVIADO < :xAte");
-        params.emplace_back(QStringLiteral("xDe"), dtDe->date().toString(Qt::ISODate));
-        params.emplace_back(QStringLiteral("xAte"), dtAte->date().addDays(1).toString(Qt::ISODate));
+        params.emplace_back(QStringLiteral("xDe"), from.toString(Qt::ISODate));
+        params.emplace_back(QStringLiteral("xAte"), to.addDays(1).toString(Qt::ISODate));
     }
     m_rows->Close();
     m_rows->SetSQL(QStringLiteral("select first %1 BOPCODIGO, %2 as BOPENVIADO, BOPOPERACAO, "

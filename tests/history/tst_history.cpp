@@ -183,6 +183,11 @@ void TestHistory::everyOperationFilteredByStateUserAndWorkstation()
     emit window.dtDe->editingFinished();
     QCOMPARE(shownIds(window), (QList<qint64>{accepted, refused, sent, old}));
     QCOMPARE(window.lblTotal->text(), u"4 operações"_s);
+    // The same days typed the other way round.
+    window.dtDe->setDate(QDate::currentDate());
+    window.dtAte->setDate(QDate::currentDate().addDays(-120));
+    emit window.dtAte->editingFinished();
+    QCOMPARE(shownIds(window), (QList<qint64>{accepted, refused, sent, old}));
 }
 
 void TestHistory::settlingAsksAndIsLogged()
