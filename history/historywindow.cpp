@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A time of the log as people read it, in either SQL dialect. (Named as
@@ -275,9 +277,12 @@ void HistoryWindow::refresh()
             where << QStringLiteral("BOPESTACAO containing :xEstacao");
             params.emplace_back(QStringLiteral("xEstacao"), edtEstacao->text().trimmed());
         }
+        // Dates given the other way round mean the same days.
+        const QDate from = std::min(dtDe->date(), dtAte->date());
+        const QDate to = std::max(dtDe->date(), dtAte->date());
         where << QStringLiteral("BOPENVIADO >= :xDe") << QStringLiteral("BOPENVIADO < :xAte");
-        params.emplace_back(QStringLiteral("xDe"), dtDe->date().toString(Qt::ISODate));
-        params.emplace_back(QStringLiteral("xAte"), dtAte->date().addDays(1).toString(Qt::ISODate));
+        params.emplace_back(QStringLiteral("xDe"), from.toString(Qt::ISODate));
+        params.emplace_back(QStringLiteral("xAte"), to.addDays(1).toString(Qt::ISODate));
     }
     m_rows->Close();
     m_rows->SetSQL(QStringLiteral("select first %1 BOPCODIGO, %2 as BOPENVIADO, BOPOPERACAO, "
@@ -338,13 +343,25 @@ void HistoryWindow::settleCurrent()
         refresh();
         return;
     }
-    if (!dialogs().question(
-            QStringLiteral("Marcar como Resolvida"),
-            QStringLiteral("A operação nº %1 (%2 de %3, %4) está \"%5\": não se sabe se o "
-                           "resultado está no registro. Confira no painel da plataforma antes. "
-                           "Marcada como resolvida, ela deixa de impedir que o registro seja "
-                           "enviado de novo. Marcar?")
-                .arg(QString::number(id), o.operation, o.record, shownLogTime(o.sentAt), o.state)))
+    // An accepted one is known to be on the platform: sent again, the
+    // record would be registered twice.
+    const QString question =
+        o.state == OperationState::accepted()
+            ? QStringLiteral("A plataforma já aceitou a operação nº %1 (%2 de %3, %4; ID na "
+                             "plataforma: %5). O resultado ficou guardado na estação %6 e é "
+                             "gravado no registro quando o programa for aberto lá.\r\r"
+                             "Marcada como resolvida, ela deixa de impedir que o registro seja "
+                             "enviado de novo, e a plataforma o teria duas vezes. Marque somente "
+                             "se o resultado já estiver no registro ou não puder mais ser "
+                             "gravado. Marcar?")
+                  .arg(QString::number(id), o.operation, o.record, shownLogTime(o.sentAt),
+                       o.platformId, o.workstation)
+            : QStringLiteral("A operação nº %1 (%2 de %3, %4) está \"%5\": não se sabe se o "
+                             "resultado está no registro. Confira no painel da plataforma antes. "
+                             "Marcada como resolvida, ela deixa de impedir que o registro seja "
+                             "enviado de novo. Marcar?")
+                  .arg(QString::number(id), o.operation, o.record, shownLogTime(o.sentAt), o.state);
+    if (!dialogs().question(QStringLiteral("Marcar como Resolvida"), question))
         return;
     const QString user =
         m_dm.qrUsuario->Active() ? m_dm.qrUsuarioNOME->AsString() : m_dm.BcoDados.User();

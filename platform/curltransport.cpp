@@ -246,6 +246,15 @@ QString shownUrl(const QString& url)
 }
 } // namespace
 
+bool CurlTransport::requestNeverLeft(const Failed& failed)
+{
+    // The request size alone is not to be trusted: libcurl 8.7 reports 0
+    // for a request that went out when the reply was cut short. Sending
+    // starts only after the connection and its handshake (pretransfer).
+    return failed.requestBytes == 0 && failed.headerBytes == 0 && failed.replyBytes == 0 &&
+           failed.pretransferUs == 0;
+}
+
 QByteArray CurlTransport::send(const HttpRequestData& request)
 {
     const BusyScope busy;
@@ -379,9 +388,15 @@ QByteArray CurlTransport::send(const HttpRequestData& request)
         const QString detail = errorText[0] ? QString::fromUtf8(errorText).trimmed()
                                             : QString::fromUtf8(c.easy_strerror(result));
         const QString said = u"Falha na comunicação com a plataforma (%1): %2"_s.arg(host, detail);
-        // Nothing of the request went out: the platform cannot have done it.
-        long sentBytes = 0;
-        if (c.easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sentBytes) == CURLE_OK && sentBytes == 0)
+        Failed failed;
+        failed.replyBytes = reply.body.size();
+        curl_off_t pretransfer = 0;
+        if (c.easy_getinfo(h, CURLINFO_REQUEST_SIZE, &failed.requestBytes) != CURLE_OK ||
+            c.easy_getinfo(h, CURLINFO_HEADER_SIZE, &failed.headerBytes) != CURLE_OK ||
+            c.easy_getinfo(h, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK)
+            throw Failure(said);
+        failed.pretransferUs = qint64(pretransfer);
+        if (requestNeverLeft(failed))
             throw RequestNotSent(said);
         throw Failure(said);
     }

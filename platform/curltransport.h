@@ -44,6 +44,17 @@ public:
 
     QByteArray send(const HttpRequestData& request) override;
 
+    // What libcurl tells of a failed exchange, and whether it shows that no
+    // byte of the request left: then the platform cannot have done it.
+    struct Failed
+    {
+        long requestBytes = 0; // CURLINFO_REQUEST_SIZE
+        long headerBytes = 0;  // CURLINFO_HEADER_SIZE, of the reply
+        qint64 replyBytes = 0;
+        qint64 pretransferUs = 0; // CURLINFO_PRETRANSFER_TIME_T: 0 until sending starts
+    };
+    static bool requestNeverLeft(const Failed& failed);
+
 private:
     QString m_caFile;
     int m_totalTimeoutMs = defaultTotalTimeoutMs;

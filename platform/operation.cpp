@@ -185,12 +185,15 @@ LoggedOperation logEntryOf(Tdm& dm, const PlatformOperation& op)
 }
 
 // A registration of the record that another try, on any workstation, may
-// have made already stops this one before anything is sent.
+// have made already stops this one before anything is sent. With `own`,
+// the row this try has written: only the open rows written before it count.
 void stopIfRegisteredBefore(UserNotices& notices, OperationLog& log, const PlatformOperation& op,
-                            const LoggedOperation& entry)
+                            const LoggedOperation& entry, qint64 own = 0)
 {
-    const std::vector<LoggedOperation> open =
+    std::vector<LoggedOperation> open =
         log.openRegistrations(entry.table, entry.key, entry.identity);
+    if (own > 0)
+        std::erase_if(open, [own](const LoggedOperation& o) { return o.id >= own; });
     if (open.empty())
         return;
     const LoggedOperation& last = open.front();
@@ -276,15 +279,39 @@ bool runPlatformOperation(Tdm& dm, UserNotices& notices, const PlatformOperation
                                      "anotada no registro de operações do banco de dados.\r\r") +
                       why);
     }
+    // Another workstation may have found nothing open at the same moment
+    // and written its row too: the earlier row sends, the later one stops.
+    if (operation.method == QLatin1String("POST")) {
+        try {
+            stopIfRegisteredBefore(notices, log, operation, entry, logRow);
+        } catch (const SilentAbort&) {
+            tryToLog([&] {
+                log.complete(logRow, OperationState::notSent(),
+                             QStringLiteral("Não enviado: outra operação de registro do mesmo "
+                                            "registro foi anotada antes."));
+            });
+            throw;
+        } catch (const Failure& e) {
+            tryToLog([&] { log.complete(logRow, OperationState::notSent(), e.message()); });
+            throw Failure(QStringLiteral("Nada foi enviado à plataforma.\r\r") + e.message());
+        }
+    }
 
     const QString body = RequestObject(operation.requestMembers).bodyText();
     QByteArray replyBody;
+    std::optional<RequestBeneficiary> beneficiary;
     try {
-        std::optional<RequestBeneficiary> beneficiary;
         if (operation.requestBeneficiary)
             beneficiary.emplace(dm, operation.requestBeneficiary());
+    } catch (const Failure& e) {
+        // Nothing has left the workstation yet.
+        tryToLog([&] { log.complete(logRow, OperationState::notSent(), e.message()); });
+        throw;
+    }
+    try {
         replyBody = dm.HttpRequest(body, operation.method, operation.url, platformTimeoutMs,
                                    platformContentType());
+        beneficiary.reset();
     } catch (const RequestNotSent& e) {
         tryToLog([&] { log.complete(logRow, OperationState::notSent(), e.message()); });
         throw;

@@ -250,13 +250,17 @@ void hideSecretMembers(Json& value, bool (*secret)(std::string_view))
 
 // The same for a text that is not JSON as a whole, such as a page that
 // repeats the request: every "name": "value" pair of a secret member, the
-// value possibly cut off by the end of the text.
-QString hideSecretsInText(QString text)
+// value possibly cut off by the end of the text. `logged`: for the log of
+// platform operations, the pairs of any key or token too.
+QString hideSecretsInText(QString text, bool logged)
 {
     static const QRegularExpression secretPair(
         uR"re(("[^"\\]*(?:secret|senha|password|token[-_]sh)[^"\\]*"\s*:\s*)"(?:[^"\\]|\\.)*(?:"|$))re"_s,
         QRegularExpression::CaseInsensitiveOption);
-    text.replace(secretPair, u"\\1\"***\""_s);
+    static const QRegularExpression loggedSecretPair(
+        uR"re(("[^"\\]*(?:secret|senha|password|token|key|chave)[^"\\]*"\s*:\s*)"(?:[^"\\]|\\.)*(?:"|$))re"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    text.replace(logged ? loggedSecretPair : secretPair, u"\\1\"***\""_s);
     return text.replace(QLatin1String(softwareHouseToken), hiddenValue);
 }
 
@@ -347,7 +351,7 @@ QString PlatformReply::dataText(const char* name) const
     return d ? memberText(*d, name) : QString();
 }
 
-QString PlatformReply::shownPrefix() const
+QString PlatformReply::shownPrefix(bool logged) const
 {
     // Lossy on purpose: bytes that are not UTF-8 show as replacement marks.
     // Credentials are hidden in a stretch longer than what is shown, so
@@ -359,7 +363,7 @@ QString PlatformReply::shownPrefix() const
     if (kept < start.size() && start.at(kept - 1).isHighSurrogate())
         --kept;
     const bool more = kept < start.size() || m_body.size() > 4 * examined;
-    QString text = hideSecretsInText(start.left(kept));
+    QString text = hideSecretsInText(start.left(kept), logged);
     if (text.size() > shownPrefixLength) {
         qsizetype cut = shownPrefixLength;
         if (text.at(cut - 1).isHighSurrogate())
@@ -388,11 +392,14 @@ QString PlatformReply::shownText(bool (*secret)(std::string_view)) const
     case Form::Empty:
         return u"A plataforma enviou uma resposta vazia."_s;
     case Form::NotUtf8:
-        return u"A resposta da plataforma não é um texto UTF-8 válido:\r"_s + shownPrefix();
+        return u"A resposta da plataforma não é um texto UTF-8 válido:\r"_s +
+               shownPrefix(secret == &isLoggedSecretMember);
     case Form::NotJson:
-        return u"A resposta da plataforma não está no formato JSON:\r"_s + shownPrefix();
+        return u"A resposta da plataforma não está no formato JSON:\r"_s +
+               shownPrefix(secret == &isLoggedSecretMember);
     case Form::TooDeep:
-        return u"A resposta da plataforma tem níveis demais para ser lida:\r"_s + shownPrefix();
+        return u"A resposta da plataforma tem níveis demais para ser lida:\r"_s +
+               shownPrefix(secret == &isLoggedSecretMember);
     case Form::Json:
         break;
     }

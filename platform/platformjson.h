@@ -117,7 +117,7 @@ public:
 
 private:
     QString shownText(bool (*secret)(std::string_view)) const;
-    QString shownPrefix() const;
+    QString shownPrefix(bool logged) const;
 
     QByteArray m_body;
     Form m_form = Form::Empty;

@@ -31,6 +31,7 @@ private slots:
     void recordHistoryAnswersWhoWhenWhatAndWhatCameBack();
     void everyOperationFilteredByStateUserAndWorkstation();
     void settlingAsksAndIsLogged();
+    void settlingAnAcceptedOneSaysThePlatformHasIt();
     void nothingIsSentWithoutItsLogRow_data();
     void nothingIsSentWithoutItsLogRow();
 
@@ -182,6 +183,11 @@ void TestHistory::everyOperationFilteredByStateUserAndWorkstation()
     emit window.dtDe->editingFinished();
     QCOMPARE(shownIds(window), (QList<qint64>{accepted, refused, sent, old}));
     QCOMPARE(window.lblTotal->text(), u"4 operações"_s);
+    // The same days typed the other way round.
+    window.dtDe->setDate(QDate::currentDate());
+    window.dtAte->setDate(QDate::currentDate().addDays(-120));
+    emit window.dtAte->editingFinished();
+    QCOMPARE(shownIds(window), (QList<qint64>{accepted, refused, sent, old}));
 }
 
 void TestHistory::settlingAsksAndIsLogged()
@@ -219,6 +225,23 @@ void TestHistory::settlingAsksAndIsLogged()
     m_dialogs->expectNotice(u"Empresa Cadastrada com Sucesso.\rID: 1"_s);
     list->btnRegistrar->click();
     VERIFY_DIALOGS(*m_dialogs);
+}
+
+void TestHistory::settlingAnAcceptedOneSaysThePlatformHasIt()
+{
+    const qint64 accepted = logOf(1, OperationState::sent(), u"Bia"_s, u"CAIXA-02 (bia)"_s);
+    OperationLog(m_admin).complete(accepted, OperationState::accepted(),
+                                   u"{\"_status\":\"sucesso\"}"_s, u"77"_s);
+    HistoryWindow window(m_main.get(), *m_dm, u"BoletoCedente"_s, 1, u"Cedente 1"_s);
+    QVERIFY(window.btnResolver->isEnabled());
+    m_dialogs->expectQuestion(u"Marcar como Resolvida"_s, QString(), false);
+    window.btnResolver->click();
+    const QString asked = m_dialogs->shown.last().text;
+    m_dialogs->clear();
+    for (const QString& part :
+         {u"já aceitou"_s, u"ID na plataforma: 77"_s, u"CAIXA-02 (bia)"_s, u"duas vezes"_s})
+        QVERIFY2(asked.contains(part), qPrintable(part + u" not in:\n"_s + asked));
+    QCOMPARE(OperationLog(m_admin).row(accepted).state, OperationState::accepted());
 }
 
 void TestHistory::nothingIsSentWithoutItsLogRow_data()

@@ -23,6 +23,8 @@ private slots:
     void replyJudgement();
     void credentialsInAFailureAreHidden_data();
     void credentialsInAFailureAreHidden();
+    void keysAndTokensStayOutOfTheLog_data();
+    void keysAndTokensStayOutOfTheLog();
 };
 
 void TestPlatformJson::bodyText_data()
@@ -274,6 +276,38 @@ void TestPlatformJson::credentialsInAFailureAreHidden()
     const PlatformReply reply(body);
     QVERIFY(!reply.isSuccess());
     QTEST(reply.failureText(), "failureText");
+}
+
+// The log of platform operations, which every workstation reads, leaves
+// out the keys and tokens too, in a reply that is JSON or not.
+void TestPlatformJson::keysAndTokensStayOutOfTheLog_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("loggedText");
+
+    const QString notJson = u"A resposta da plataforma não está no formato JSON:\r"_s;
+    QTest::newRow("a success")
+        << QByteArray(R"({"_status":"sucesso","_dados":{"id":3,"ConvenioApiKey":"k3y9",)"
+                      R"("token_cedente":"0f3a","chave_pix":"c4v3"}})")
+        << uR"({"_status":"sucesso","_dados":{"id":3,"ConvenioApiKey":"***",)"
+           uR"("token_cedente":"***","chave_pix":"***"}})"_s;
+    QTest::newRow("a page that repeats the agreement")
+        << QByteArray("<pre>{\r\n \"ConvenioApiKey\": \"k3y9\",\r\n \"token_cedente\": "
+                      "\"0f3a\",\r\n \"Conta\": \"7\"\r\n}</pre>")
+        << notJson + u"<pre>{\r\n \"ConvenioApiKey\": \"***\",\r\n \"token_cedente\": "
+                     "\"***\",\r\n \"Conta\": \"7\"\r\n}</pre>"_s;
+    QTest::newRow("a reply cut in the middle of a key")
+        << QByteArray(R"({"_status":"erro","_dados":{"ConvenioApiKey":"k3y9)")
+        << notJson + uR"({"_status":"erro","_dados":{"ConvenioApiKey":"***")"_s;
+    QTest::newRow("a text that is not UTF-8")
+        << QByteArray("\xff {\"chave\": \"c4v3\"}")
+        << u"A resposta da plataforma não é um texto UTF-8 válido:\r\uFFFD {\"chave\": \"***\"}"_s;
+}
+
+void TestPlatformJson::keysAndTokensStayOutOfTheLog()
+{
+    QFETCH(QByteArray, body);
+    QTEST(PlatformReply(body).loggedText(), "loggedText");
 }
 
 QTEST_GUILESS_MAIN(TestPlatformJson)

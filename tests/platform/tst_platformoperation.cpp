@@ -6,6 +6,7 @@
 #include "data/untDM.h"
 #include "platform/curltransport.h"
 #include "platform/operation.h"
+#include "platform/operationlog.h"
 #include "support/simulator.h"
 #include "support/testserver.h"
 
@@ -42,6 +43,8 @@ private slots:
     void otherRepliesAreShownAndTouchNothing();
     void nothingSentOrNoReplyTouchesNothing_data();
     void nothingSentOrNoReplyTouchesNothing();
+    void stoppedBeforeSendingIsLoggedNotSent_data();
+    void stoppedBeforeSendingIsLoggedNotSent();
 
 private:
     std::unique_ptr<Tdm> newModule();
@@ -120,6 +123,7 @@ void TestPlatformOperation::init()
 {
     REQUIRE_TEST_SERVER();
     m_admin.execute(u"delete from BoletoCedente"_s, {});
+    m_admin.execute(u"delete from BoletoOperacao"_s, {});
     m_notices.texts.clear();
     m_dm = newModule();
     RecordSet& set = *m_dm->qrBoletoCedente;
@@ -138,6 +142,12 @@ void TestPlatformOperation::cleanup()
 {
     m_dm.reset();
     m_sim.reset();
+    if (TestServer::available()) {
+        try {
+            m_admin.execute(u"drop trigger TST_AO_MESMO_TEMPO"_s, {});
+        } catch (const Failure&) {
+        }
+    }
 }
 
 void TestPlatformOperation::successStoresAndPosts()
@@ -261,6 +271,69 @@ void TestPlatformOperation::nothingSentOrNoReplyTouchesNothing()
     QCOMPARE(dm.qrBoletoCedente->State(), dsBrowse);
     QCOMPARE(rowTexts(*dm.qrBoletoCedente), before);
     QCOMPARE(storedRow(), before);
+}
+
+// What stops a registration after its row is written and before the
+// request leaves leaves the row "Não enviado", never one that blocks the
+// record as if the platform might have it.
+void TestPlatformOperation::stoppedBeforeSendingIsLoggedNotSent_data()
+{
+    QTest::addColumn<bool>("race"); // else the beneficiary named cannot be read
+    QTest::newRow("the beneficiary named cannot be read") << false;
+    QTest::newRow("another workstation wrote its row at the same moment") << true;
+}
+
+void TestPlatformOperation::stoppedBeforeSendingIsLoggedNotSent()
+{
+    QFETCH(bool, race);
+
+    QVERIFY(startSimulator());
+    Tdm& dm = *m_dm;
+    PlatformOperation op = registerCedente(m_sim->baseUrl() + PlatformPath::cedentes());
+    op.name = u"Registrar Cedente"_s;
+    op.table = u"BoletoCedente"_s;
+    op.recordName = u"Cedente"_s;
+    const qint64 key = dm.qrBoletoCedente->Fields(0).AsInteger();
+    if (race) {
+        // Both found nothing open; the other one's row, numbered first,
+        // is written between this one's look and its row.
+        m_admin.execute(
+            u"create trigger TST_AO_MESMO_TEMPO for BoletoOperacao before insert as begin "
+            u"if (new.BOPESTACAO <> 'OUTRA (bia)' and new.BOPMETODO = 'POST') then insert into "
+            u"BoletoOperacao (BOPCODIGO, BOPOPERACAO, BOPMETODO, BOPTABELA, BOPCHAVE, "
+            u"BOPREGISTRO, BOPIDENTIDADE, BOPUSUARIO, BOPESTACAO, BOPENVIADO, BOPSITUACAO) "
+            u"values (new.BOPCODIGO - 1, new.BOPOPERACAO, new.BOPMETODO, new.BOPTABELA, "
+            u"new.BOPCHAVE, new.BOPREGISTRO, new.BOPIDENTIDADE, 'Bia', 'OUTRA (bia)', "
+            u"current_timestamp, 'Enviado'); end"_s,
+            {});
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, runPlatformOperation(dm, m_notices, op));
+        QCOMPARE(m_notices.texts.size(), 1);
+        QVERIFY2(m_notices.texts[0].contains(u"Bia, na estação OUTRA (bia)"_s) &&
+                     m_notices.texts[0].contains(u"Nada foi enviado"_s),
+                 qPrintable(m_notices.texts[0]));
+    } else {
+        op.requestBeneficiary = []() -> QString {
+            throw Failure(u"O cedente da conta não pôde ser lido."_s);
+        };
+        QVERIFY_THROWS_EXCEPTION(Failure, runPlatformOperation(dm, m_notices, op));
+    }
+    QCOMPARE(m_sim->log().size(), 0);
+
+    std::vector<LoggedOperation> rows = OperationLog(m_admin).rowsOf(op.table, key);
+    QCOMPARE(rows.size(), size_t(race ? 2 : 1));
+    QCOMPARE(rows[0].state, OperationState::notSent());
+    if (race) {
+        QCOMPARE(rows[1].workstation, u"OUTRA (bia)"_s);
+        return;
+    }
+    QCOMPARE(rows[0].answer, u"O cedente da conta não pôde ser lido."_s);
+    // So the record is registered once it can be.
+    op.requestBeneficiary = nullptr;
+    QVERIFY(runPlatformOperation(dm, m_notices, op));
+    QCOMPARE(m_sim->log().size(), 1);
+    rows = OperationLog(m_admin).rowsOf(op.table, key);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].state, OperationState::stored());
 }
 
 QTEST_GUILESS_MAIN(TestPlatformOperation)

@@ -32,6 +32,8 @@ private slots:
     void replyReturnedWholeWhateverTheStatus();
     void noReplyRaisesAClearError_data();
     void noReplyRaisesAClearError();
+    void aRequestThatMayHaveLeftIsNeverNotSent_data();
+    void aRequestThatMayHaveLeftIsNeverNotSent();
     void plainHttpOnlyForThisComputer_data();
     void plainHttpOnlyForThisComputer();
     void unreadableCaFileIsNamed();
@@ -241,6 +243,39 @@ void TestPlatformTransport::noReplyRaisesAClearError()
     }
     QVERIFY2(message.contains(expected, Qt::CaseInsensitive), qPrintable(message));
     QVERIFY2(message.contains(u"(127.0.0.1)"_s), qPrintable(message));
+}
+
+// "Não enviado" lets the record be registered again: it is said only when
+// libcurl shows that sending never began, whatever one of its counts says.
+void TestPlatformTransport::aRequestThatMayHaveLeftIsNeverNotSent_data()
+{
+    QTest::addColumn<long>("requestBytes");
+    QTest::addColumn<long>("headerBytes");
+    QTest::addColumn<qint64>("replyBytes");
+    QTest::addColumn<qint64>("pretransferUs");
+    QTest::addColumn<bool>("neverLeft");
+
+    QTest::newRow("no connection or handshake") << 0L << 0L << qint64(0) << qint64(0) << true;
+    QTest::newRow("request counted") << 412L << 0L << qint64(0) << qint64(5300) << false;
+    // libcurl 8.7 counts no request bytes when the reply is cut short.
+    QTest::newRow("reply cut short, request not counted")
+        << 0L << 98L << qint64(17) << qint64(5300) << false;
+    QTest::newRow("no reply, request not counted")
+        << 0L << 0L << qint64(0) << qint64(5300) << false;
+}
+
+void TestPlatformTransport::aRequestThatMayHaveLeftIsNeverNotSent()
+{
+    QFETCH(long, requestBytes);
+    QFETCH(long, headerBytes);
+    QFETCH(qint64, replyBytes);
+    QFETCH(qint64, pretransferUs);
+    CurlTransport::Failed failed;
+    failed.requestBytes = requestBytes;
+    failed.headerBytes = headerBytes;
+    failed.replyBytes = replyBytes;
+    failed.pretransferUs = pretransferUs;
+    QTEST(CurlTransport::requestNeverLeft(failed), "neverLeft");
 }
 
 void TestPlatformTransport::plainHttpOnlyForThisComputer_data()
