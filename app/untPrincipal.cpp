@@ -202,6 +202,9 @@ void TfrmPrincipal::openListWindow(const QString& name, QPointer<QWidget>& refer
         QRect(place, size.boundedTo(QSize(area.width() - place.x(), area.height() - place.y()))
                          .expandedTo(sub->minimumSizeHint())));
     mdiArea->setActiveSubWindow(sub);
+    // The keyboard goes with it, even from a button outside the workspace
+    // (activation alone leaves the focus where it was), so its Alt keys work.
+    window->setFocus();
 }
 
 QPoint TfrmPrincipal::placeForNewWindow() const

@@ -5,44 +5,87 @@
 
 #include <firebird/Interface.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
+#include <QSettings>
 #include <QStringDecoder>
 
 #include <cstring>
 
+#if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 using namespace Firebird;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-// The Firebird client library, loaded with the first connection:
-// fbclient.dll beside the program on Windows (from Firebird's own kit),
-// libfbclient.so.2 elsewhere, or the file TREVALO_FBCLIENT names. Its one
-// entry point gives everything else.
+// The Firebird client library, loaded with the first connection: the file
+// TREVALO_FBCLIENT names; on Windows fbclient.dll beside the program, then
+// one the system finds (System32, PATH), then that of the Firebird
+// installed on the computer; libfbclient.so.2 elsewhere. Its one entry
+// point gives everything else.
+bool loadClient(QLibrary& library)
+{
+    const QString named = qEnvironmentVariable("TREVALO_FBCLIENT");
+    if (!named.isEmpty()) {
+        library.setFileName(named);
+        return library.load();
+    }
+#if defined(Q_OS_WIN)
+    const QString beside = QCoreApplication::applicationDirPath() + u"/fbclient.dll"_s;
+    if (QFileInfo::exists(beside)) {
+        library.setFileName(beside);
+        if (library.load())
+            return true;
+    }
+    library.setFileName(u"fbclient"_s);
+    if (library.load())
+        return true;
+    // Firebird's installer records where it went; its fbclient.dll finds
+    // the runtime DLLs beside it only with that folder searched.
+    const QSettings instances(
+        u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Firebird Project\\Firebird Server\\Instances"_s,
+        QSettings::NativeFormat);
+    const QString root = instances.value(u"DefaultInstance"_s).toString();
+    if (root.isEmpty())
+        return false;
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(root));
+    SetDllDirectoryW(reinterpret_cast<const wchar_t*>(folder.utf16()));
+    library.setFileName(folder + u"\\fbclient.dll"_s);
+    const bool loaded = library.load();
+    SetDllDirectoryW(nullptr);
+    return loaded;
+#else
+    library.setFileNameAndVersion(u"fbclient"_s, 2);
+    return library.load();
+#endif
+}
+
 IMaster* master()
 {
     static IMaster* instance = nullptr;
     if (instance)
         return instance;
     QLibrary library; // stays loaded when this goes
-    const QString named = qEnvironmentVariable("TREVALO_FBCLIENT");
-    if (!named.isEmpty())
-        library.setFileName(named);
-    else
-#if defined(Q_OS_WIN)
-        library.setFileName(QStringLiteral("fbclient"));
-#else
-        library.setFileNameAndVersion(QStringLiteral("fbclient"), 2);
-#endif
     using GetMaster = IMaster* (*)();
-    const auto get = library.load()
+    const auto get = loadClient(library)
                          ? reinterpret_cast<GetMaster>(library.resolve("fb_get_master_interface"))
                          : nullptr;
     if (!get)
-        throw Failure(QStringLiteral("A biblioteca cliente do Firebird não foi encontrada, e sem "
-                                     "ela não há acesso ao banco de dados. No Windows, coloque "
-                                     "fbclient.dll (do kit do Firebird para Windows) ao lado do "
-                                     "programa.\r") +
+        throw Failure(u"A biblioteca cliente do Firebird não foi encontrada, e sem ela não há "
+                      "acesso ao banco de dados. No Windows, coloque fbclient.dll (64 bits) ao "
+                      "lado do programa ou instale o cliente do Firebird 3 ou 4.\r"_s +
                       library.errorString());
     instance = get();
     return instance;

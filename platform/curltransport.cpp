@@ -184,12 +184,11 @@ QByteArray wireUrl(const QString& url)
     return out;
 }
 
-bool isLoopbackHost(const QString& host)
+// An IPv4 address or a bracketed IPv6 one, as curl gives a URL's host.
+bool isAddress(const QString& host)
 {
-    if (host.compare("localhost"_L1, Qt::CaseInsensitive) == 0 || host == "[::1]"_L1)
+    if (host.startsWith(u'['))
         return true;
-    if (!host.startsWith("127."_L1))
-        return false;
     const QStringList parts = host.split(u'.');
     if (parts.size() != 4)
         return false;
@@ -200,6 +199,13 @@ bool isLoopbackHost(const QString& host)
             return false;
     }
     return true;
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare("localhost"_L1, Qt::CaseInsensitive) == 0 || host == "[::1]"_L1)
+        return true;
+    return host.startsWith("127."_L1) && isAddress(host);
 }
 
 QByteArray readFileOrFail(const QString& path)
@@ -385,8 +391,15 @@ QByteArray CurlTransport::send(const HttpRequestData& request)
         throw Failure(u"A resposta da plataforma (%1) passa de %2 MiB e foi recusada."_s.arg(
             host, QString::number(maxReplyBytes / (1024 * 1024))));
     if (result != CURLE_OK) {
-        const QString detail = errorText[0] ? QString::fromUtf8(errorText).trimmed()
-                                            : QString::fromUtf8(c.easy_strerror(result));
+        QString detail = errorText[0] ? QString::fromUtf8(errorText).trimmed()
+                                      : QString::fromUtf8(c.easy_strerror(result));
+        // curl's Schannel code matches a certificate's host names only,
+        // never its addresses.
+        if (result == CURLE_PEER_FAILED_VERIFICATION && isAddress(host) &&
+            detail.contains("schannel"_L1, Qt::CaseInsensitive))
+            detail += u"\rNo Windows, o certificado não é conferido com um endereço IP: em "
+                      "Connect.ini, dê em url o nome do servidor que o certificado traz (por "
+                      "exemplo localhost em vez de 127.0.0.1), não o endereço."_s;
         const QString said = u"Falha na comunicação com a plataforma (%1): %2"_s.arg(host, detail);
         Failed failed;
         failed.replyBytes = reply.body.size();

@@ -320,9 +320,12 @@ void importJournal(Store& store, const KeptResults& kept)
         // short is not added twice.
         QSaveFile side(kept.damagedLinesPath());
         QByteArray old;
-        QFile existing(kept.damagedLinesPath());
-        if (existing.open(QIODevice::ReadOnly))
-            old = existing.readAll();
+        {
+            // Closed before the commit: Windows replaces no file that is open.
+            QFile existing(kept.damagedLinesPath());
+            if (existing.open(QIODevice::ReadOnly))
+                old = existing.readAll();
+        }
         QSet<QByteArray> there;
         for (const QByteArray& line : old.split('\n'))
             there.insert(line);

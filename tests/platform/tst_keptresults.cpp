@@ -318,7 +318,9 @@ void TestKeptResults::aKillInTheMiddleOfAWriteLosesNothingWritten()
         QTest::qWait(50 + 37 * round);
         writer.kill();
         writer.waitForFinished();
-        const QList<QByteArray> told = writer.readAllStandardOutput().split('\n');
+        // On Windows, printf ends its lines with CR LF.
+        const QList<QByteArray> told =
+            writer.readAllStandardOutput().replace('\r', QByteArray()).split('\n');
         KeptResults kept(path);
         const QStringList ids = idsOf(kept.entries());
         for (const QByteArray& id : told)

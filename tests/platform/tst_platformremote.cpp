@@ -59,6 +59,7 @@ private slots:
     void untrustedWithoutIt();
     void untrustedServerDespiteTheCaFile();
     void storeTrustedBesidesTheCaFile();
+    void addressInsteadOfName();
 
 private:
     QString m_url;
@@ -147,6 +148,22 @@ void TestPlatformRemote::storeTrustedBesidesTheCaFile()
     QVERIFY2(refused.isEmpty(), qPrintable(refused));
 #else
     QSKIP("the Windows store");
+#endif
+}
+
+// Schannel matches a certificate's names only: reached by its address, the
+// simulator is refused, and the refusal says to give url the name.
+void TestPlatformRemote::addressInsteadOfName()
+{
+    QUrl byAddress(m_url);
+    if (byAddress.host() != u"localhost"_s)
+        QSKIP("TREVALO_TEST_PLATFORM_URL does not name localhost");
+    byAddress.setHost(u"127.0.0.1"_s);
+    const QString text = refusal(m_ca, byAddress.toString());
+#ifdef Q_OS_WIN
+    QVERIFY2(text.contains(u"dê em url o nome do servidor"_s), qPrintable(text));
+#else
+    QVERIFY2(text.isEmpty(), qPrintable(text));
 #endif
 }
 
