@@ -264,7 +264,7 @@ void HistoryWindow::refresh()
     } else {
         const QString state = cbSituacao->currentData().toString();
         if (state == QLatin1String("open"))
-            where << QStringLiteral("BOPSITUACAO in ('Enviado', 'Sem resposta', 'Aceito')");
+            where << QStringLiteral("BOPSITUACAO in ") + OperationState::openSql();
         else if (!state.isEmpty()) {
             where << QStringLiteral("BOPSITUACAO = :xSituacao");
             params.emplace_back(QStringLiteral("xSituacao"), state);
@@ -363,9 +363,7 @@ void HistoryWindow::settleCurrent()
                   .arg(QString::number(id), o.operation, o.record, shownLogTime(o.sentAt), o.state);
     if (!dialogs().question(QStringLiteral("Marcar como Resolvida"), question))
         return;
-    const QString user =
-        m_dm.qrUsuario->Active() ? m_dm.qrUsuarioNOME->AsString() : m_dm.BcoDados.User();
-    if (!log.settle(id, user, OperationLog::workstationName()))
+    if (!log.settle(id, loggedUser(m_dm), OperationLog::workstationName()))
         dialogs().notice(QStringLiteral("A operação nº %1 já não estava em aberto; nada foi "
                                         "marcado.")
                              .arg(id));

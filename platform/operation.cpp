@@ -15,6 +15,17 @@ std::optional<QString> valueOf(const Field* field)
     return field->IsNull() ? std::nullopt : std::optional<QString>(field->AsString());
 }
 
+// The record for people: "Cedente 3 (CNPJ: 11222333000181)".
+QString descriptionOf(const PlatformOperation& op)
+{
+    QStringList identity;
+    for (const Field* f : op.locator)
+        if (!f->AsString().isEmpty())
+            identity << QStringLiteral("%1: %2").arg(f->DisplayLabel(), f->AsString());
+    return QStringLiteral("%1 %2 (%3)")
+        .arg(op.recordName, op.record->Fields(0).AsString(), identity.join(QStringLiteral(", ")));
+}
+
 // The platform's result for the record, as the workstation keeps it.
 PendingResult resultOf(Tdm& dm, const PlatformOperation& op, const PlatformReply& reply,
                        const QString& database)
@@ -28,14 +39,9 @@ PendingResult resultOf(Tdm& dm, const PlatformOperation& op, const PlatformReply
     e.key = key.AsInteger();
     e.database = database;
     e.databaseName = dm.BcoDados.connectionString();
-    QStringList identity;
-    for (const Field* f : op.locator) {
+    for (const Field* f : op.locator)
         e.locator.emplace_back(f->FieldName(), valueOf(f));
-        if (!f->AsString().isEmpty())
-            identity << QStringLiteral("%1: %2").arg(f->DisplayLabel(), f->AsString());
-    }
-    e.description = QStringLiteral("%1 %2 (%3)")
-                        .arg(op.recordName, key.AsString(), identity.join(QStringLiteral(", ")));
+    e.description = descriptionOf(op);
     for (const auto& [member, field] : op.replyMembers)
         if (reply.hasData(member))
             e.columns.push_back(
@@ -158,21 +164,14 @@ QString identityOf(const PlatformOperation& op)
 
 LoggedOperation logEntryOf(Tdm& dm, const PlatformOperation& op)
 {
-    RecordSet* record = op.record;
-    const Field& key = record->Fields(0);
-    QStringList identity;
-    for (const Field* f : op.locator)
-        if (!f->AsString().isEmpty())
-            identity << QStringLiteral("%1: %2").arg(f->DisplayLabel(), f->AsString());
     LoggedOperation entry;
     entry.operation = op.name;
     entry.method = op.method;
     entry.table = op.table;
-    entry.key = key.AsInteger();
-    entry.record = QStringLiteral("%1 %2 (%3)")
-                       .arg(op.recordName, key.AsString(), identity.join(QStringLiteral(", ")));
+    entry.key = op.record->Fields(0).AsInteger();
+    entry.record = descriptionOf(op);
     entry.identity = identityOf(op);
-    entry.user = dm.qrUsuario->Active() ? dm.qrUsuarioNOME->AsString() : dm.BcoDados.User();
+    entry.user = loggedUser(dm);
     entry.workstation = OperationLog::workstationName();
     // Keys, tokens and secrets are never written to the shared log.
     std::vector<RequestMember> shown = op.requestMembers;

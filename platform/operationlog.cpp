@@ -1,6 +1,7 @@
 #include "platform/operationlog.h"
 
 #include "data/errors.h"
+#include "data/untDM.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -32,9 +33,17 @@ SqlValue optionalText(const QString& text)
     return text.isNull() ? SqlValue::null() : SqlValue::fromText(text);
 }
 
-const QString openStates = QStringLiteral("('Enviado', 'Sem resposta', 'Aceito')");
-
 } // namespace
+
+QString OperationState::openSql()
+{
+    return QStringLiteral("('%1', '%2', '%3')").arg(sent(), noAnswer(), accepted());
+}
+
+QString loggedUser(Tdm& dm)
+{
+    return dm.qrUsuario->Active() ? dm.qrUsuarioNOME->AsString() : dm.BcoDados.User();
+}
 
 bool OperationState::isOpen(const QString& state)
 {
@@ -173,7 +182,7 @@ bool OperationLog::settle(qint64 id, const QString& user, const QString& worksta
     if (m_connection.execute(QStringLiteral("update BoletoOperacao set BOPSITUACAO = ?, "
                                             "BOPOBSERVACAO = ? where BOPCODIGO = ? and "
                                             "BOPSITUACAO in ") +
-                                 openStates,
+                                 OperationState::openSql(),
                              {SqlValue::fromText(OperationState::settled()),
                               SqlValue::fromText(by.left(400)), SqlValue::fromInteger(id)}) == 0)
         return false;
@@ -233,7 +242,7 @@ std::vector<LoggedOperation> OperationLog::openRegistrations(const QString& tabl
 {
     return select(QStringLiteral("BOPTABELA = ? and BOPCHAVE = ? and BOPMETODO = 'POST' and "
                                  "BOPIDENTIDADE is not distinct from ? and BOPSITUACAO in ") +
-                      openStates,
+                      OperationState::openSql(),
                   {SqlValue::fromText(table), SqlValue::fromInteger(key), optionalText(identity)});
 }
 

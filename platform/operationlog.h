@@ -48,7 +48,14 @@ inline QString settled()
 // The states whose outcome is not known to be in the record: a
 // registration of the same record is not sent while one of them stands.
 bool isOpen(const QString& state);
+// The same states as an SQL list: "('Enviado', 'Sem resposta', 'Aceito')".
+QString openSql();
 } // namespace OperationState
+
+class Tdm;
+// Who the log says asked: the logged-in user's name, or the database user
+// before a login.
+QString loggedUser(Tdm& dm);
 
 // A row of BoletoOperacao as the program reads it; times as the server
 // gives them ("2026-12-13 10:15:02.1230"), empty when not yet.
